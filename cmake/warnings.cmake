@@ -1,0 +1,24 @@
+# Warnings for every target of the project, as errors. Linked as an
+# INTERFACE target so that third-party code is never compiled with them.
+add_library(gk_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(gk_warnings INTERFACE /W4 /WX)
+else()
+  target_compile_options(gk_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wcast-align
+    $<$<COMPILE_LANGUAGE:CXX>:-Wmissing-declarations -Wold-style-cast -Wnon-virtual-dtor>
+    $<$<COMPILE_LANGUAGE:C>:-Wmissing-prototypes -Wstrict-prototypes>
+    -Werror)
+endif()
+
+# Floating-point code generation shared by every target: no contraction of
+# a*b+c into fused multiply-adds, so results are the same on every build
+# and on every platform (the 32-bit Windows build computes in SSE2 too).
+add_library(gk_fp INTERFACE)
+if(NOT MSVC)
+  target_compile_options(gk_fp INTERFACE -ffp-contract=off -fno-fast-math)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "i.86" OR CMAKE_CXX_COMPILER MATCHES "i686")
+    target_compile_options(gk_fp INTERFACE -msse2 -mfpmath=sse)
+  endif()
+endif()
+target_link_libraries(gk_warnings INTERFACE gk_fp)
