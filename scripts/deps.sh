@@ -9,7 +9,7 @@ pkgs_for() {
   case $1 in
     build)   echo "cmake g++ make pkg-config libgtest-dev libgmock-dev binutils" ;;
     mailer)  echo "libcurl4-openssl-dev libgmime-3.0-dev python3-aiosmtpd openssl python3" ;;
-    bench)   echo "libbenchmark-dev libeigen3-dev libgsl-dev libmpfr-dev libsisl-dev libtbb-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev" ;;
+    bench)   echo "cmake g++ libbenchmark-dev libeigen3-dev libgsl-dev libmpfr-dev libsisl-dev libtbb-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev" ;;
     test)    echo "libmpfr-dev libgsl-dev libeigen3-dev" ;;
     windows) echo "g++-mingw-w64-i686 wine wine32:i386" ;;
     *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
