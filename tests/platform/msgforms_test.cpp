@@ -10,9 +10,9 @@
 namespace {
 
 std::string show(const char *title, const char *text, const std::string &log) {
-    setenv("MSGFORMS_LOG", log.c_str(), 1);
+    gktest::set_env("MSGFORMS_LOG", log);
     EXPECT_EQ(msgforms_message_form(1, -1, -1, title, 3, "dutch801b", 30.0, text, 2, "dutch801i", 18.0, 3, 40), 0);
-    unsetenv("MSGFORMS_LOG");
+    gktest::unset_env("MSGFORMS_LOG");
     return gktest::read_file(log);
 }
 
