@@ -91,7 +91,7 @@ TEST(MessageForms, EachFormCarriesItsTitle) {
         gktest::set_env("MSGFORMS_LOG", log);
         EXPECT_EQ(c.show("form text"), 0);
         gktest::unset_env("MSGFORMS_LOG");
-        const std::string shown = gktest::read_file(log);
+        const std::string shown = gktest::file_bytes(log);
         EXPECT_EQ(shown.rfind(std::string("+-- ") + c.title + " ", 0), 0u) << shown;
         EXPECT_NE(shown.find("| form text"), std::string::npos) << shown;
     }
@@ -126,7 +126,7 @@ TEST(ReportMessage, BatchModeFramesOnStandardOutputAndSlot49SwitchesToTheForm) {
         const auto r = gktest::run_child(REPORT_PROBE, args, env, dir.str());
         ASSERT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, c.out);
-        const std::string form = gktest::read_file(dir.file("form.log"));
+        const std::string form = gktest::file_bytes(dir.file("form.log"));
         if (c.form) {
             EXPECT_EQ(form.rfind("+-- WARNING ", 0), 0u) << form;
             EXPECT_NE(form.find("| hello"), std::string::npos) << form;

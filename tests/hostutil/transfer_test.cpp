@@ -10,8 +10,8 @@
 #include "hostutil/hostutil.h"
 
 namespace fs = std::filesystem;
-using gktest::read_file;
-using gktest::write_file;
+using gktest::file_bytes;
+using gktest::put_file;
 
 namespace {
 
@@ -65,10 +65,10 @@ TEST_F(Transfer, ConvertsLineEndsAndKeepsEveryOtherByte) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = work.file("result.txt");
-        write_file(path, c.in);
+        put_file(path, c.in);
         const auto before = fs::status(path).permissions();
         EXPECT_EQ(convert_to_crlf(path.c_str()), 0);
-        EXPECT_EQ(read_file(path), c.out);
+        EXPECT_EQ(file_bytes(path), c.out);
         EXPECT_EQ(fs::status(path).permissions(), before);
         EXPECT_TRUE(names_in(temp.path()).empty()) << "temporary file left behind";
     }
@@ -77,9 +77,9 @@ TEST_F(Transfer, ConvertsLineEndsAndKeepsEveryOtherByte) {
 TEST_F(Transfer, ConvertsTheExactPathEvenWithADollarInIt) {
     gktest::set_env("GKTEST_NAME", "other");
     const std::string path = work.file("job$GKTEST_NAME.txt");
-    write_file(path, "one\ntwo\n");
+    put_file(path, "one\ntwo\n");
     EXPECT_EQ(convert_to_crlf(path.c_str()), 0);
-    EXPECT_EQ(read_file(path), "one\r\ntwo\r\n");
+    EXPECT_EQ(file_bytes(path), "one\r\ntwo\r\n");
     EXPECT_EQ(names_in(work.path()), std::set<std::string>{"job$GKTEST_NAME.txt"});
     EXPECT_TRUE(names_in(temp.path()).empty());
 }
@@ -91,23 +91,23 @@ TEST_F(Transfer, ConversionFailuresChangeNothing) {
 
     // A temporary "directory" that is a file: nothing can be created in it.
     const std::string path = work.file("r.txt");
-    write_file(path, "a\nb\n");
-    write_file(work.file("notadir"), "");
+    put_file(path, "a\nb\n");
+    put_file(work.file("notadir"), "");
     gktest::set_env("TEMP", work.file("notadir"));
     EXPECT_NE(convert_to_crlf(path.c_str()), 0);
-    EXPECT_EQ(read_file(path), "a\nb\n");
+    EXPECT_EQ(file_bytes(path), "a\nb\n");
     EXPECT_EQ(names_in(work.path()), (std::set<std::string>{"notadir", "r.txt"}));
 }
 
 TEST_F(Transfer, CopyExpandsPathsAndAppendsTheSourceName) {
     gktest::set_env("GKTEST_WORK", work.str());
-    write_file(work.file("src.txt"), "payload");
+    put_file(work.file("src.txt"), "payload");
     fs::create_directory(work.file("out"));
     EXPECT_EQ(copy_file_env("$GKTEST_WORK/src.txt", "${GKTEST_WORK}/out/"), 0);
-    EXPECT_EQ(read_file(work.file("out/src.txt")), "payload");
+    EXPECT_EQ(file_bytes(work.file("out/src.txt")), "payload");
     EXPECT_EQ(copy_file_env("$GKTEST_WORK/src.txt", "$GKTEST_WORK/copy.txt"), 0);
-    EXPECT_EQ(read_file(work.file("copy.txt")), "payload");
-    EXPECT_EQ(read_file(work.file("src.txt")), "payload");
+    EXPECT_EQ(file_bytes(work.file("copy.txt")), "payload");
+    EXPECT_EQ(file_bytes(work.file("src.txt")), "payload");
     EXPECT_NE(copy_file_env(nullptr, "x"), 0);
     EXPECT_NE(copy_file_env("$GKTEST_UNSET", "x"), 0);
 }
@@ -128,7 +128,7 @@ TEST_F(Transfer, CopyFailuresAreReportedUnlessQuiet) {
 }
 
 TEST_F(Transfer, PathsLongerThanTheBuffersAreRefusedWithAMessage) {
-    write_file(work.file("src.txt"), "x");
+    put_file(work.file("src.txt"), "x");
     const std::string longdst = work.str() + "/" + std::string(300, 'n');
     const std::string out = printed([&] { EXPECT_NE(copy_file_env(work.file("src.txt").c_str(), longdst.c_str()), 0); });
     EXPECT_NE(out.find("longer than 255 characters"), std::string::npos) << out;
@@ -138,15 +138,15 @@ TEST_F(Transfer, PathsLongerThanTheBuffersAreRefusedWithAMessage) {
 }
 
 TEST_F(Transfer, MoveRenamesOrCopiesOverAnExistingDestination) {
-    write_file(work.file("a.txt"), "A");
+    put_file(work.file("a.txt"), "A");
     EXPECT_EQ(move_file_env(work.file("a.txt").c_str(), work.file("b.txt").c_str()), 0);
     EXPECT_EQ(names_in(work.path()), std::set<std::string>{"b.txt"});
-    EXPECT_EQ(read_file(work.file("b.txt")), "A");
+    EXPECT_EQ(file_bytes(work.file("b.txt")), "A");
 
-    write_file(work.file("c.txt"), "C");
+    put_file(work.file("c.txt"), "C");
     EXPECT_EQ(move_file_env(work.file("c.txt").c_str(), work.file("b.txt").c_str()), 0);
     EXPECT_EQ(names_in(work.path()), std::set<std::string>{"b.txt"});
-    EXPECT_EQ(read_file(work.file("b.txt")), "C");
+    EXPECT_EQ(file_bytes(work.file("b.txt")), "C");
 
     std::string s = work.file("none.txt"), d = work.file("d.txt");
     const std::string out = printed([&] { EXPECT_NE(move_file_env(s.c_str(), d.c_str()), 0); });
@@ -157,16 +157,16 @@ TEST_F(Transfer, MoveRenamesOrCopiesOverAnExistingDestination) {
 
 TEST_F(Transfer, MoveDeletesOnlyItsOwnSource) {
     // A source whose name is also a pattern must not take its matches along.
-    write_file(work.file("a*.txt"), "star");
-    write_file(work.file("ab.txt"), "bystander");
-    write_file(work.file("dst.txt"), "old");
+    put_file(work.file("a*.txt"), "star");
+    put_file(work.file("ab.txt"), "bystander");
+    put_file(work.file("dst.txt"), "old");
     EXPECT_EQ(move_file_env(work.file("a*.txt").c_str(), work.file("dst.txt").c_str()), 0);
-    EXPECT_EQ(read_file(work.file("dst.txt")), "star");
+    EXPECT_EQ(file_bytes(work.file("dst.txt")), "star");
     EXPECT_EQ(names_in(work.path()), (std::set<std::string>{"ab.txt", "dst.txt"}));
 }
 
 TEST_F(Transfer, DeleteMatchingFilesDeletesTheMatchesInTheirDirectory) {
-    for (const char *n : {"x.tmp", "y.tmp", "z.txt", "t.tmp ", "u.tmp\xe9", "a", "a "}) write_file(work.file(n), n);
+    for (const char *n : {"x.tmp", "y.tmp", "z.txt", "t.tmp ", "u.tmp\xe9", "a", "a "}) put_file(work.file(n), n);
     struct Case {
         const char *pattern;
         std::set<std::string> left;
@@ -182,21 +182,21 @@ TEST_F(Transfer, DeleteMatchingFilesDeletesTheMatchesInTheirDirectory) {
         delete_matching_files((work.str() + "/" + c.pattern).c_str());
         EXPECT_EQ(names_in(work.path()), c.left);
     }
-    write_file(work.file("w.tmp"), "");
+    put_file(work.file("w.tmp"), "");
     delete_matching_files((work.str() + "\\w.tmp").c_str());
     EXPECT_FALSE(fs::exists(work.file("w.tmp")));
 }
 
 TEST_F(Transfer, DeleteMatchingFilesStopsAfterTwoHundredNames) {
-    for (int i = 0; i < 201; ++i) write_file(work.file("f" + std::to_string(1000 + i) + ".del"), "");
+    for (int i = 0; i < 201; ++i) put_file(work.file("f" + std::to_string(1000 + i) + ".del"), "");
     delete_matching_files((work.str() + "/*.del").c_str());
     EXPECT_EQ(names_in(work.path()).size(), 1u);
 }
 
 TEST_F(Transfer, DeleteMatchingFilesLeavesNamesBeyondItsLimits) {
     const std::string longname = std::string(130, 'L') + ".del";
-    write_file(work.file(longname), "");
-    write_file(work.file("short.del"), "");
+    put_file(work.file(longname), "");
+    put_file(work.file("short.del"), "");
     const std::string out = printed([&] { delete_matching_files((work.str() + "/*.del").c_str()); });
     EXPECT_EQ(names_in(work.path()), std::set<std::string>{longname});
     EXPECT_NE(out.find("not deleted"), std::string::npos) << out;
@@ -229,7 +229,7 @@ TEST(TrimTrailingBlank, FindsTheLastKeptCharacter) {
 }
 
 TEST_F(Transfer, RemoveFileIfPresentTellsWhatHappened) {
-    write_file(work.file("f"), "");
+    put_file(work.file("f"), "");
     fs::create_directory(work.file("d"));
     EXPECT_EQ(remove_file_if_present(work.file("f").c_str()), 0);
     EXPECT_FALSE(fs::exists(work.file("f")));

@@ -13,7 +13,7 @@ std::string show(const char *title, const char *text, const std::string &log) {
     gktest::set_env("MSGFORMS_LOG", log);
     EXPECT_EQ(msgforms_message_form(1, -1, -1, title, 3, "dutch801b", 30.0, text, 2, "dutch801i", 18.0, 3, 40), 0);
     gktest::unset_env("MSGFORMS_LOG");
-    return gktest::read_file(log);
+    return gktest::file_bytes(log);
 }
 
 TEST(MessageForm, FramesTheTitleAndEachLine) {

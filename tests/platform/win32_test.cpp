@@ -15,9 +15,9 @@
 #include "win32/win32.h"
 
 namespace fs = std::filesystem;
-using gktest::read_file;
+using gktest::file_bytes;
 using gktest::ScratchDir;
-using gktest::write_file;
+using gktest::put_file;
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Win32Files, OpenFileResolvesTheFullPathWithEitherSeparator) {
     fs::create_directories(dir.path() / "a" / "b");
-    write_file(dir.file("a/b/r.txt"), "x");
+    put_file(dir.file("a/b/r.txt"), "x");
     const std::string full = fs::canonical(dir.path()).string() + "/a/b/r.txt";
     const std::string old = fs::current_path().string();
     fs::current_path(fs::canonical(dir.path()));
@@ -92,8 +92,8 @@ TEST_F(Win32Files, OpenFileRefusesMissingFilesDirectoriesAndLongPaths) {
     ASSERT_LT(base.size(), 100u);
     const std::string fits = base + std::string(127 - base.size(), 'f');
     const std::string over = base + std::string(128 - base.size(), 'g');
-    write_file(fits, "x");
-    write_file(over, "x");
+    put_file(fits, "x");
+    put_file(over, "x");
     OFSTRUCT of;
     ASSERT_NE(OpenFile(fits.c_str(), &of, OF_EXIST), HFILE_ERROR);
     EXPECT_EQ(std::string(of.szPathName), fits);
@@ -120,26 +120,26 @@ TEST_F(Win32Files, OpenFileRefusesMissingFilesDirectoriesAndLongPaths) {
 TEST_F(Win32Files, CopyFileCopiesEveryByteAndHonoursFailIfExists) {
     const std::string src = dir.file("src.bin");
     const std::string dst = dir.file("dst.bin");
-    write_file(src, all_bytes());
+    put_file(src, all_bytes());
     ASSERT_TRUE(CopyFileA(src.c_str(), dst.c_str(), TRUE));
-    EXPECT_EQ(read_file(dst), all_bytes());
+    EXPECT_EQ(file_bytes(dst), all_bytes());
 
-    write_file(dst, "older and longer than nothing");
+    put_file(dst, "older and longer than nothing");
     EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), TRUE));
-    EXPECT_EQ(read_file(dst), "older and longer than nothing");
+    EXPECT_EQ(file_bytes(dst), "older and longer than nothing");
     ASSERT_TRUE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
-    EXPECT_EQ(read_file(dst), all_bytes());
+    EXPECT_EQ(file_bytes(dst), all_bytes());
 }
 
 TEST_F(Win32Files, CopyFileNeverTruncatesItsOwnSource) {
     const std::string src = dir.file("same.txt");
-    write_file(src, "keep me");
+    put_file(src, "keep me");
     fs::create_symlink(src, dir.file("link.txt"));
     const std::string other = dir.path().string() + "\\same.txt";
     for (const std::string &dst : {src, dir.file("link.txt"), other}) {
         SCOPED_TRACE(dst);
         EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
-        EXPECT_EQ(read_file(src), "keep me");
+        EXPECT_EQ(file_bytes(src), "keep me");
     }
     EXPECT_FALSE(CopyFileA(src.c_str(), dir.str().c_str(), FALSE));
     EXPECT_FALSE(CopyFileA(dir.file("missing").c_str(), dir.file("x").c_str(), FALSE));
@@ -149,13 +149,13 @@ TEST_F(Win32Files, CopyFileNeverTruncatesItsOwnSource) {
 TEST_F(Win32Files, MoveFileReplacesOnlyWhenAsked) {
     const std::string a = dir.file("a.txt");
     const std::string b = dir.file("b.txt");
-    write_file(a, "A");
-    write_file(b, "B");
+    put_file(a, "A");
+    put_file(b, "B");
     EXPECT_FALSE(MoveFileExA(a.c_str(), b.c_str(), 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-    EXPECT_EQ(read_file(b), "B");
+    EXPECT_EQ(file_bytes(b), "B");
     ASSERT_TRUE(MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(read_file(b), "A");
+    EXPECT_EQ(file_bytes(b), "A");
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
 }
@@ -168,19 +168,19 @@ TEST_F(Win32Files, MoveFileCopiesAcrossFileSystemsOnlyWhenAllowed) {
     }
     const std::string src = dir.file("far.bin");
     const std::string dst = "/dev/shm/gktest-move-" + std::to_string(getpid());
-    write_file(src, all_bytes());
+    put_file(src, all_bytes());
     EXPECT_FALSE(MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
     EXPECT_TRUE(fs::exists(src));
     ASSERT_TRUE(MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
-    EXPECT_EQ(read_file(dst), all_bytes());
+    EXPECT_EQ(file_bytes(dst), all_bytes());
     EXPECT_FALSE(fs::exists(src));
     fs::remove(dst);
 }
 
 TEST_F(Win32Files, DeleteFileDeletesFilesOnly) {
     const std::string f = dir.file("gone.txt");
-    write_file(f, "x");
+    put_file(f, "x");
     fs::create_directory(dir.file("sub"));
     EXPECT_TRUE(DeleteFileA(f.c_str()));
     EXPECT_FALSE(fs::exists(f));
@@ -192,7 +192,7 @@ TEST_F(Win32Files, DeleteFileDeletesFilesOnly) {
 
 TEST_F(Win32Files, AccessTestsExistenceAndPermissions) {
     const std::string f = dir.file("ro.txt");
-    write_file(f, "x");
+    put_file(f, "x");
     chmod(f.c_str(), 0400);
     EXPECT_EQ(_access(f.c_str(), 0), 0);
     EXPECT_EQ(_access(f.c_str(), 4), 0);
@@ -217,7 +217,7 @@ std::set<std::string> find_all(const std::string &pattern) {
 }
 
 TEST_F(Win32Files, FindMatchesWildcardsInTheLastComponent) {
-    for (const char *n : {"a1.txt", "a22.txt", "b.txt", "b.txt.bak", "noext", "A1.TXT"}) write_file(dir.file(n), n);
+    for (const char *n : {"a1.txt", "a22.txt", "b.txt", "b.txt.bak", "noext", "A1.TXT"}) put_file(dir.file(n), n);
     fs::create_directory(dir.file("sub.txt"));
     const std::string d = dir.str() + "/";
     using Names = std::set<std::string>;
@@ -247,7 +247,7 @@ TEST_F(Win32Files, FindMatchesWildcardsInTheLastComponent) {
 }
 
 TEST_F(Win32Files, FindReportsDirectoriesAndSizes) {
-    write_file(dir.file("five.bin"), "12345");
+    put_file(dir.file("five.bin"), "12345");
     fs::create_directory(dir.file("five.dir"));
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA((dir.str() + "/five.*").c_str(), &data);
@@ -283,7 +283,7 @@ TEST_F(Win32Files, TemporaryFilesArePrivateFreshAndNamedWithThePrefix) {
         EXPECT_EQ(std::fputs("data", fa) >= 0, true);
         std::fclose(fa);
         std::fclose(fb);
-        EXPECT_EQ(read_file(win32_test_posix(a)), "data");
+        EXPECT_EQ(file_bytes(win32_test_posix(a)), "data");
     }
     const auto before = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
     char small[8];
@@ -365,7 +365,7 @@ constexpr const char *kSample =
     "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Gone]\r\n";
 
 TEST_F(Win32Registry, ReadsTheValueKindsOfARegFile) {
-    write_file(file, kSample);
+    put_file(file, kSample);
     const std::string key = "SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server";
     struct Case {
         const char *name;
@@ -405,7 +405,7 @@ TEST_F(Win32Registry, ReadsTheValueKindsOfARegFile) {
 }
 
 TEST_F(Win32Registry, ASmallBufferGetsMoreDataAndStaysUntouched) {
-    write_file(file, kSample);
+    put_file(file, kSample);
     const std::string key = "SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server";
     std::string bytes;
     DWORD got = 0;
@@ -415,7 +415,7 @@ TEST_F(Win32Registry, ASmallBufferGetsMoreDataAndStaysUntouched) {
 }
 
 TEST_F(Win32Registry, OpensKeysRelativeToOpenKeys) {
-    write_file(file, kSample);
+    put_file(file, kSample);
     HKEY machine = nullptr;
     HKEY service = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &machine), ERROR_SUCCESS);
@@ -436,7 +436,7 @@ TEST_F(Win32Registry, MissingForeignAndUtf16Files) {
     EXPECT_EQ(query(key, "Type", 64, nullptr, nullptr), ERROR_FILE_NOT_FOUND);  // no file at all
     std::string foreign = kSample;
     foreign.replace(0, 36, "Windows Registry Editor Version 9.99");
-    write_file(file, foreign);
+    put_file(file, foreign);
     EXPECT_EQ(query(key, "Type", 64, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
 
     // regedit's own export format: UTF-16LE with a byte-order mark.
@@ -445,7 +445,7 @@ TEST_F(Win32Registry, MissingForeignAndUtf16Files) {
         wide += c;
         wide += '\0';
     }
-    write_file(file, wide);
+    put_file(file, wide);
     DWORD type = 0;
     std::string bytes;
     ASSERT_EQ(query(key, "Type", 64, &type, &bytes), ERROR_SUCCESS);
@@ -454,7 +454,7 @@ TEST_F(Win32Registry, MissingForeignAndUtf16Files) {
 }
 
 TEST_F(Win32Registry, TheInstalledDefaultLetsTheBatchServiceMail) {
-    gktest::write_file(file, read_file(DEFAULT_REGISTRY));
+    gktest::put_file(file, file_bytes(DEFAULT_REGISTRY));
     DWORD type = 0;
     std::string bytes;
     ASSERT_EQ(query("SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server", "Type", 1024, &type, &bytes),

@@ -86,12 +86,12 @@ private:
     std::filesystem::path path_;
 };
 
-inline void write_file(const std::string &path, const std::string &bytes) {
+inline void put_file(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string read_file(const std::string &path) {
+inline std::string file_bytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -178,8 +178,8 @@ inline ChildResult run_child(const std::string &program, const std::vector<std::
         if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     }
 #endif
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    r.out = file_bytes(out_path);
+    r.err = file_bytes(err_path);
     return r;
 }
 
