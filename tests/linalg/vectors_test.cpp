@@ -17,6 +17,9 @@ constexpr double kPi = 3.141592653589793;
 // The angle routines go through the library's own arc tangent and square
 // root, which agree with the exact values to a few units in the last place.
 constexpr double kAngleTol = 1e-14;
+// Far from 1 the library's square root rescales by powers of 0.1, which
+// costs a relative error of order 1e-14.
+constexpr double kLengthRel = 1e-13;
 
 void expect_point(const Point3 &got, const Point3 &want, double tol = 0.0) {
     EXPECT_NEAR(got.x, want.x, tol);
@@ -133,18 +136,18 @@ TEST(VectorLength, LengthsAndUnitVectors) {
         double d = kSentinel;
         EXPECT_EQ(MAlenvc(&st, &c.v, &d), 1);
         EXPECT_EQ(st, MASUCC);
-        EXPECT_NEAR(d, c.len, 1e-15 * c.len);
+        EXPECT_NEAR(d, c.len, kLengthRel * c.len);
 
         Point3 u{kSentinel, kSentinel, kSentinel};
         EXPECT_EQ(MAunitvc(&st, &c.v, &u), 1);
         EXPECT_EQ(st, MASUCC);
-        expect_point(u, {c.v.x / c.len, c.v.y / c.len, c.v.z / c.len}, 1e-15);
+        expect_point(u, {c.v.x / c.len, c.v.y / c.len, c.v.z / c.len}, kLengthRel);
 
         const double s = -2.5;
         Point3 p{kSentinel, kSentinel, kSentinel};
         EXPECT_EQ(MAptonvc(&st, &c.v, &s, &p), 1);
         EXPECT_EQ(st, MASUCC);
-        expect_point(p, {s * c.v.x / c.len, s * c.v.y / c.len, s * c.v.z / c.len}, 1e-15);
+        expect_point(p, {s * c.v.x / c.len, s * c.v.y / c.len, s * c.v.z / c.len}, 3 * kLengthRel);
     }
 }
 
