@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,6 +85,21 @@ std::string tricky_bytes() {
     for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
     s += "\r\n.\r\nlast";
     return s;
+}
+
+std::string replace_all(std::string s, const std::string &from, const std::string &to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    return s;
+}
+
+// Replaces the value of the header line that starts with "\r\n" + name.
+std::string mask_header(std::string raw, const std::string &name) {
+    const size_t at = raw.find("\r\n" + name);
+    if (at != std::string::npos) {
+        const size_t value = at + 2 + name.size();
+        raw.replace(value, raw.find("\r\n", value) - value, "X");
+    }
+    return raw;
 }
 
 void write_file(const std::string &path, const std::string &data) {
@@ -432,7 +446,7 @@ TEST_F(MapiSend, OutboxDirectorySettings) {
         env.set("HOME", home.path());
         for (const auto &[k, v] : c.env) env.set(k, home / v);
         if (!c.profile.empty()) {
-            const std::string text = std::regex_replace(c.profile, std::regex("@"), home.path());
+            const std::string text = replace_all(c.profile, "@", home.path());
             if (c.env.count("XDG_CONFIG_HOME")) {
                 fs::create_directories(home / "conf/batchmail");
                 write_file(home / "conf/batchmail/mapi-profiles.ini", text);
@@ -458,12 +472,9 @@ TEST_F(MapiSend, BothTransportsCarryTheSameMessage) {
     // Boundary, Date and Message-ID are unique to each message.
     auto masked = [](std::string raw) {
         const size_t b = raw.find("boundary=\"");
-        if (b != std::string::npos) {
-            const std::string token = raw.substr(b + 10, raw.find('"', b + 10) - b - 10);
-            for (size_t at = 0; (at = raw.find(token, at)) != std::string::npos;) raw.replace(at, token.size(), "B");
-        }
-        raw = std::regex_replace(raw, std::regex("\r\nDate: [^\r]*"), "\r\nDate: X");
-        return std::regex_replace(raw, std::regex("\r\nMessage-I[Dd]: [^\r]*"), "\r\nMessage-Id: X");
+        if (b != std::string::npos)
+            raw = replace_all(raw, raw.substr(b + 10, raw.find('"', b + 10) - b - 10), "B");
+        return mask_header(mask_header(mask_header("\r\n" + raw, "Date: "), "Message-Id: "), "Message-ID: ");
     };
 
     smtp_profile(server, "tls = none\n[profile box]\ntransport = outbox\ndirectory = " + home_ / "box" +
