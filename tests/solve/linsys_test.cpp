@@ -112,6 +112,17 @@ TEST(Gauss, EliminatedWorkMatrix) {
     EXPECT_EQ(c.X, (Mat{0, 1}));
 }
 
+TEST(Gauss, SolutionMayOverwriteTheRightHandSide) {
+    // A and B are copied into W before X is written.
+    const int16_t n = 2, m = 1;
+    const Mat A{0, 1, 1, 0};
+    Mat BX{2, 3};
+    Mat W(6);
+    StatusWord st = 0;
+    EXPECT_EQ(MAgauss(&st, &n, &m, A.data(), BX.data(), BX.data(), W.data()), 1);
+    EXPECT_EQ(BX, (Mat{3, 2}));
+}
+
 TEST(Gauss, RankDeficiencyBeyondTheColumnListIsRefused) {
     // Up to 20 pivot-less columns are recorded; the 21st is refused before
     // anything is written past the list, and X stays untouched.
