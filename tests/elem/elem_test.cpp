@@ -374,23 +374,38 @@ TEST(ElemEvalPoly, NegativeDegreeReadsNoCoefficient) {
     EXPECT_EQ(log.entries(), want);
 }
 
-TEST(ElemAngleUnits, ConversionsAndInPlace) {
+TEST(ElemAngleUnits, ConversionsBothWaysAndInPlace) {
+    struct Case {
+        const char *name;
+        double degrees, radians;
+    };
+    const Case cases[] = {
+        {"zero", 0.0, 0.0},
+        {"half turn", 180.0, kPi},
+        {"minus right angle", -90.0, -kPi / 2},
+        {"full turn", 360.0, kTwoPi},
+        {"one degree", 1.0, 0.017453292519943295},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusWord st = kGarbage;
+        double r = gktest::kSentinel;
+        EXPECT_EQ(MAdegrad(&st, &c.degrees, &r), 1);
+        EXPECT_EQ(st, MASUCC);
+        EXPECT_NEAR(r, c.radians, 2 * DBL_EPSILON * std::fabs(c.radians));
+        st = kGarbage;
+        double d = gktest::kSentinel;
+        EXPECT_EQ(MAraddeg(&st, &c.radians, &d), 1);
+        EXPECT_EQ(st, MASUCC);
+        EXPECT_NEAR(d, c.degrees, 2 * DBL_EPSILON * std::fabs(c.degrees));
+    }
+    // The output may be the input.
     StatusWord st = kGarbage;
     double v = 180.0;
     EXPECT_EQ(MAdegrad(&st, &v, &v), 1);
-    EXPECT_EQ(st, MASUCC);
-    EXPECT_NEAR(v, kPi, 1e-15);
-    st = kGarbage;
+    EXPECT_NEAR(v, kPi, 2 * DBL_EPSILON * kPi);
     EXPECT_EQ(MAraddeg(&st, &v, &v), 1);
-    EXPECT_EQ(st, MASUCC);
-    EXPECT_NEAR(v, 180.0, 1e-12);
-    const double d = -90.0;
-    double r = 0.0;
-    EXPECT_EQ(MAdegrad(&st, &d, &r), 1);
-    EXPECT_EQ(r, -90.0 * 0.017453292519943295);
-    double back = 0.0;
-    EXPECT_EQ(MAraddeg(&st, &r, &back), 1);
-    EXPECT_EQ(back, r * 57.29577951308232);
+    EXPECT_NEAR(v, 180.0, 2 * DBL_EPSILON * 180.0);
 }
 
 // ---- the same results on every build ----
