@@ -11,11 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "mapi/simple_mapi.h"
 
+#ifdef _WIN32
+#define FAKE_API extern "C" __declspec(dllexport)
+#else
 #define FAKE_API extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -44,7 +49,7 @@ std::string file_text(const char *path) {
 
 }  // namespace
 
-FAKE_API ULONG MAPILogon(ULONG_PTR ui, LPSTR profile, LPSTR password, FLAGS flags, ULONG reserved,
+FAKE_API ULONG SIMPLE_MAPI_CALL MAPILogon(ULONG_PTR ui, LPSTR profile, LPSTR password, FLAGS flags, ULONG reserved,
                          LPLHANDLE session) {
     const bool shared = profile == nullptr || profile[0] == '\0';
     ULONG rc = 0;
@@ -64,7 +69,7 @@ FAKE_API ULONG MAPILogon(ULONG_PTR ui, LPSTR profile, LPSTR password, FLAGS flag
     return rc;
 }
 
-FAKE_API ULONG MAPISendMail(LHANDLE session, ULONG_PTR ui, lpMapiMessage m, FLAGS flags, ULONG reserved) {
+FAKE_API ULONG SIMPLE_MAPI_CALL MAPISendMail(LHANDLE session, ULONG_PTR ui, lpMapiMessage m, FLAGS flags, ULONG reserved) {
     log("send session=" + std::to_string(session) + " ui=" + std::to_string(ui) + " flags=" +
         std::to_string(flags) + " reserved=" + std::to_string(reserved));
     log("msg.ulReserved=" + std::to_string(m->ulReserved));
@@ -108,7 +113,7 @@ FAKE_API ULONG MAPISendMail(LHANDLE session, ULONG_PTR ui, lpMapiMessage m, FLAG
 }
 
 #ifndef FAKE_MAPI_NO_LOGOFF
-FAKE_API ULONG MAPILogoff(LHANDLE session, ULONG_PTR ui, FLAGS flags, ULONG reserved) {
+FAKE_API ULONG SIMPLE_MAPI_CALL MAPILogoff(LHANDLE session, ULONG_PTR ui, FLAGS flags, ULONG reserved) {
     log("logoff session=" + std::to_string(session) + " ui=" + std::to_string(ui) + " flags=" +
         std::to_string(flags) + " reserved=" + std::to_string(reserved));
     return SUCCESS_SUCCESS;

@@ -24,6 +24,11 @@ constexpr const char *kInfoNoLogin =
     "Information - RVQ_MAIL_LOGIN environment variable is undefined. Will try to use active mail session.\n";
 constexpr const char *kSignature = ". This message was produced by the RVQ mail utility.";
 constexpr const char *kPassword = "Zq9-never-shown-77";
+#ifdef _WIN32
+constexpr const char *kProviderName = "MAPI32.DLL";
+#else
+constexpr const char *kProviderName = "libmapi32.so";
+#endif
 
 std::string hex(const std::string &bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -38,7 +43,17 @@ std::string hex(const std::string &bytes) {
 class Mailer : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const auto *d : {"home", "tmp", "work"}) fs::create_directory(root.path() / d);
+        for (const auto *d : {"bin", "home", "tmp", "work"}) fs::create_directory(root.path() / d);
+        // batchmail as installed: the provider (here the recording one) and
+        // the default registry beside the program.
+        bin = root.path() / "bin";
+        exe = (bin / fs::path(BATCHMAIL).filename()).string();
+        fs::copy_file(BATCHMAIL, exe);
+        fs::copy_file(DEFAULT_REGISTRY, bin / "batchmail.reg");
+#ifdef _WIN32
+        fs::copy_file(MSGFORMS_LIBRARY, bin / fs::path(MSGFORMS_LIBRARY).filename());
+#endif
+        provider(FAKE_MAPI);
         work = fs::canonical(root.path() / "work").string();
         tmp = root.file("tmp");
         registry(std::string(kServiceKey) + "\"Type\"=dword:00000110\r\n");
@@ -46,17 +61,21 @@ protected:
             {"HOME", root.file("home")},
             {"TEMP", tmp},
             {"BATCHMAIL_REGISTRY", root.file("test.reg")},
-            {"BATCHMAIL_MAPI_LIBRARY", FAKE_MAPI},
             {"FAKE_MAPI_LOG", root.file("mapi.log")},
             {"FAKE_MAPI_SHARED", "1"},
             {"RVQ_MAIL_RECIPIENT", "ops@example.com"},
         };
     }
 
+    // Puts library beside batchmail as its Simple MAPI provider.
+    void provider(const std::string &library) {
+        fs::copy_file(library, bin / kProviderName, fs::copy_options::overwrite_existing);
+    }
+
     void registry(const std::string &body) { put_file(root.file("test.reg"), kRegistryHeader + body); }
 
     gktest::ChildResult run(const std::vector<std::string> &args) {
-        return gktest::run_child(BATCHMAIL, args, env, root.str(), work);
+        return gktest::run_child(exe, args, env, root.str(), work);
     }
 
     // A result file in the work directory; returns its full path.
@@ -88,7 +107,8 @@ protected:
     std::string sent_line() const { return "Sending " + copy_name() + " to ops@example.com\n"; }
 
     gktest::ScratchDir root;
-    std::string work, tmp;
+    fs::path bin;
+    std::string exe, work, tmp;
     gktest::Environment env;
 };
 
@@ -338,17 +358,27 @@ TEST_F(Mailer, AFreshInstallsRegistryLetsTheServiceMail) {
 TEST_F(Mailer, ExitCodeThreeWhenTheProviderCannotBeUsed) {
     struct Case {
         const char *name;
-        std::string library;
+        std::string library;  // empty: none
         std::string message;
     } cases[] = {
-        {"no provider", root.file("no-such-mapi.so"), ""},
+        {"no provider", "", ""},
         {"an entry point missing", FAKE_MAPI_PARTIAL, "Error - MAPI32.DLL has no entry point MAPILogoff.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(root.file("mapi.log"));
         const std::string path = result_file("result.txt", "a\n");
-        env["BATCHMAIL_MAPI_LIBRARY"] = c.library;
+        if (c.library.empty()) {
+            fs::remove(bin / kProviderName);
+#ifdef _WIN32
+            env["WINEDLLOVERRIDES"] = "mapi32=n";  // no built-in stand-in under wine
+#else
+            env["BATCHMAIL_MAPI_LIBRARY"] = root.file("no-such-mapi.so");  // nor an installed one
+#endif
+        } else {
+            env.erase("BATCHMAIL_MAPI_LIBRARY");
+            provider(c.library);
+        }
         const auto r = run({"result.txt"});
         EXPECT_EQ(r.exit_code, 3);
         EXPECT_EQ(r.out, kInfoNoLogin + sent_line() + c.message);
