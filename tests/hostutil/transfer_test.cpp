@@ -155,6 +155,7 @@ TEST_F(Transfer, MoveRenamesOrCopiesOverAnExistingDestination) {
     EXPECT_EQ(out, "\n\nCan not move " + s + " to " + d + "\n\n");
 }
 
+#ifndef _WIN32  // names with '*', trailing blanks or bytes above 127 exist only here
 TEST_F(Transfer, MoveDeletesOnlyItsOwnSource) {
     // A source whose name is also a pattern must not take its matches along.
     put_file(work.file("a*.txt"), "star");
@@ -185,6 +186,14 @@ TEST_F(Transfer, DeleteMatchingFilesDeletesTheMatchesInTheirDirectory) {
     put_file(work.file("w.tmp"), "");
     delete_matching_files((work.str() + "\\w.tmp").c_str());
     EXPECT_FALSE(fs::exists(work.file("w.tmp")));
+}
+
+#endif
+
+TEST_F(Transfer, DeleteMatchingFilesDeletesOnlyTheMatches) {
+    for (const char *n : {"x.tmp", "y.tmp", "z.txt"}) put_file(work.file(n), n);
+    delete_matching_files((work.str() + "\\*.tmp").c_str());
+    EXPECT_EQ(names_in(work.path()), std::set<std::string>{"z.txt"});
 }
 
 TEST_F(Transfer, DeleteMatchingFilesStopsAfterTwoHundredNames) {

@@ -55,6 +55,7 @@ std::string converted(const std::string &in) {
     return out;
 }
 
+#ifndef _WIN32
 std::string base64(const std::string &in) {
     static const char t[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -73,6 +74,7 @@ std::string base64(const std::string &in) {
     }
     return out;
 }
+#endif
 
 std::string env_or_empty(const char *name) {
     const char *v = std::getenv(name);
@@ -119,7 +121,7 @@ protected:
     void SetUp() override {
         RealProvider::SetUp();
         url = env_or_empty("SMTP_TEST_URL");
-        spool = env_or_empty("SMTP_TEST_SPOOL");
+        spool = gktest::native_path(env_or_empty("SMTP_TEST_SPOOL"));
         ASSERT_FALSE(url.empty() || spool.empty()) << "run through the ctest entry that starts the SMTP server";
         before = gktest::read_spool(spool).size();
     }
@@ -176,7 +178,7 @@ TEST_F(SmtpPlain, ARefusedRecipientIsReportedAndStillEndsNormally) {
 TEST_F(SmtpTls, LoginModeAuthenticatesOverStarttlsAndNeverShowsThePassword) {
     const std::string password = env_or_empty("MAILER_TEST_PASSWORD");
     ASSERT_FALSE(password.empty());
-    profile("transport = smtp\nurl = " + url + "\ntls = starttls\nca_file = " + env_or_empty("SMTP_TEST_CA") +
+    profile("transport = smtp\nurl = " + url + "\ntls = starttls\nca_file = " + gktest::native_path(env_or_empty("SMTP_TEST_CA")) +
             "\nauth = required\nsender = batch@example.com\ntimeout = 20\n");
     env["RVQ_MAIL_LOGIN"] = "batch";
     env["RVQ_MAIL_PASSWORD"] = password;
@@ -196,7 +198,7 @@ TEST_F(SmtpTls, LoginModeAuthenticatesOverStarttlsAndNeverShowsThePassword) {
 }
 
 TEST_F(SmtpTls, AWrongPasswordFailsTheSendNotTheRun) {
-    profile("transport = smtp\nurl = " + url + "\ntls = starttls\nca_file = " + env_or_empty("SMTP_TEST_CA") +
+    profile("transport = smtp\nurl = " + url + "\ntls = starttls\nca_file = " + gktest::native_path(env_or_empty("SMTP_TEST_CA")) +
             "\nauth = required\nsender = batch@example.com\ntimeout = 20\n");
     env["RVQ_MAIL_LOGIN"] = "batch";
     env["RVQ_MAIL_PASSWORD"] = "not-the-password";
@@ -224,6 +226,7 @@ TEST_F(MailerProvider, AProfileThatNeedsALoginGivesNoSharedSession) {
     EXPECT_EQ(tail(r.out, 64), "Error - RVQ_MAIL_LOGIN is undefined and no active mail session.\n") << r.out;
 }
 
+#ifndef _WIN32  // the outbox under the home directory of a POSIX user
 TEST_F(MailerProvider, AnEmptyHomeMailsIntoTheOutbox) {
     // No profiles, no settings: the provider beside batchmail and its
     // embedded outbox under the home directory.
@@ -248,5 +251,6 @@ TEST_F(MailerProvider, AnEmptyHomeMailsIntoTheOutbox) {
     EXPECT_NE(flat.find(base64(converted(bytes))), std::string::npos) << "attachment bytes differ";
     EXPECT_TRUE(fs::is_empty(root.file("tmp")));
 }
+#endif
 
 }  // namespace
