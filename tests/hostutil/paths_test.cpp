@@ -132,11 +132,12 @@ TEST_F(TempDirectory, TakesTempThenTmpThenTheDefault) {
     }
 }
 
-#ifndef _WIN32  // Windows paths end at 260 characters
 TEST_F(TempDirectory, PassesOverADirectoryTooLongForItsBuffer) {
-    // An existing directory of more than 250 characters.
+    // An existing directory of 255 characters: beyond the buffer, within
+    // what the file calls of Windows accept (MAX_PATH).
     fs::path deep = a.path();
-    while (deep.string().size() <= 250) deep /= std::string(40, 'd');
+    while (deep.string().size() + 41 <= 250) deep /= std::string(40, 'd');
+    deep /= std::string(255 - deep.string().size() - 1, 'e');
     fs::create_directories(deep);
     gktest::set_env("TEMP", deep.string());
     gktest::set_env("TMP", b.str());
@@ -146,6 +147,5 @@ TEST_F(TempDirectory, PassesOverADirectoryTooLongForItsBuffer) {
     EXPECT_EQ(got, b.str() + "\\");
     EXPECT_NE(out.find("not used: " + deep.string()), std::string::npos) << out;
 }
-#endif
 
 }  // namespace
