@@ -20,6 +20,10 @@ build/release/examples/geokern_demo "$@" | tee "$result"
 
 echo
 echo "== mailing the result with batchmail"
+if [ ! -e build/release/mailer/libmapi32.so ]; then
+  echo "This build has no Simple MAPI provider (libmapi32.so); the result is in $result" >&2
+  exit 1
+fi
 env -i PATH="$PATH" HOME="$demo/home" \
   XDG_CONFIG_HOME="$demo/home/.config" XDG_STATE_HOME="$demo/home/.local/state" \
   TEMP="$demo/tmp" QSUB_REQNAME=geokern-demo RVQ_MAIL_RECIPIENT=demo@example.com \
