@@ -38,10 +38,6 @@ struct MessageParts {
 // 7-bit. False only when GMime fails.
 bool build_message(const MessageParts &parts, std::string &out);
 
-// The same message written without GMime (message_plain.cpp): what
-// build_message is on Windows. Never fails.
-bool build_message_plain(const MessageParts &parts, std::string &out);
-
 } // namespace mapi
 
 #endif

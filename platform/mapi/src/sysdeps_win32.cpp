@@ -1,14 +1,11 @@
-// Windows implementation of the provider's operating-system calls: the
-// ANSI file calls, %APPDATA% and %LOCALAPPDATA% for configuration and state.
+// Win32 implementation of the provider's operating-system calls. Paths are
+// "ANSI" strings, '\\' and '/' both separating.
 #include "sysdeps.hpp"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-#include <cstdlib>
+#include <algorithm>
 #include <vector>
+
+#include <windows.h>
 
 namespace mapi::sys {
 
@@ -19,6 +16,7 @@ IoResult from_error(DWORD e) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
         return IoResult::not_found;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -35,40 +33,66 @@ IoResult from_error(DWORD e) {
     }
 }
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-// The directory named by an environment variable when it is absolute,
-// else `fallback` under the user's profile directory.
-std::string known_dir(const char *var, const char *fallback) {
-    if (auto v = env(var); v && is_absolute(*v)) return *v;
+std::string parent_of(const std::string &path) {
+    const auto sep = path.find_last_of("\\/");
+    if (sep == std::string::npos) return {};
+    return path.substr(0, sep);
+}
+
+// "C:", "C:\\" or "\\\\server\\share": where creating parents stops.
+bool is_root(const std::string &p) {
+    if (p.size() <= 3 && p.size() >= 2 && p[1] == ':') return true;
+    if (p.size() >= 2 && is_sep(p[0]) && is_sep(p[1])) {
+        size_t seps = 0;
+        for (size_t i = 2; i < p.size(); ++i) seps += is_sep(p[i]) ? 1 : 0;
+        return seps <= 1;
+    }
+    return p.empty();
+}
+
+std::string known_dir(const char *xdg, const char *windows_var, const char *under_home) {
+    if (auto v = env(xdg); v && is_absolute(*v)) return *v;
+    if (auto v = env(windows_var); v && is_absolute(*v)) return *v;
     const std::string home = home_dir();
     if (home.empty()) return {};
-    return home + "\\" + fallback;
+    return home + "\\" + under_home;
 }
 
 } // namespace
 
 std::optional<std::string> env(const char *name) {
-    const char *v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
+    std::vector<char> buf(256);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetEnvironmentVariableA(name, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();
+        }
+        if (n < buf.size()) return std::string(buf.data(), n);
+        buf.resize(n + 1); // n counts the terminating NUL when the buffer is short
+    }
+    return std::nullopt;
 }
 
 std::string home_dir() {
     if (auto h = env("USERPROFILE"); h && !h->empty()) return *h;
-    const auto drive = env("HOMEDRIVE"), path = env("HOMEPATH");
-    if (drive && path && !drive->empty() && !path->empty()) return *drive + *path;
+    auto drive = env("HOMEDRIVE");
+    auto path = env("HOMEPATH");
+    if (drive && path && !path->empty()) return *drive + *path;
     return {};
 }
 
-std::string config_dir() { return known_dir("APPDATA", "AppData\\Roaming"); }
-std::string state_dir() { return known_dir("LOCALAPPDATA", "AppData\\Local"); }
+std::string config_dir() { return known_dir("XDG_CONFIG_HOME", "APPDATA", "AppData\\Roaming"); }
+std::string state_dir() { return known_dir("XDG_STATE_HOME", "LOCALAPPDATA", "AppData\\Local"); }
 
 std::string host_name() {
     char buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD n = sizeof buf;
-    if (!GetComputerNameA(buf, &n) || buf[0] == '\0') return "localhost";
-    return buf;
+    if (!GetComputerNameA(buf, &n) || n == 0) return "localhost";
+    return std::string(buf, n);
 }
 
 std::string user_name() {
@@ -76,22 +100,21 @@ std::string user_name() {
     return "user";
 }
 
-uint64_t process_id() { return static_cast<uint64_t>(GetCurrentProcessId()); }
+uint64_t process_id() { return GetCurrentProcessId(); }
 
-// "C:\...", "C:/..." or a UNC path "\\server\...".
 bool is_absolute(const std::string &path) {
-    if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
-        path[1] == ':' && is_separator(path[2]))
-        return true;
-    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
+    if (path.size() >= 3 && path[1] == ':' && is_sep(path[2])) return true;
+    return path.size() >= 2 && is_sep(path[0]) && is_sep(path[1]);
 }
 
 IoResult read_file(const std::string &path, std::string &out) {
-    const DWORD attr = GetFileAttributesA(path.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) != 0) return IoResult::not_found;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return from_error(GetLastError());
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return IoResult::not_found;
+    }
     out.clear();
     std::vector<char> buf(65536);
     for (;;) {
@@ -111,16 +134,10 @@ IoResult make_dirs(const std::string &path) {
     if (path.empty()) return IoResult::not_found;
     const DWORD attr = GetFileAttributesA(path.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES) return (attr & FILE_ATTRIBUTE_DIRECTORY) ? IoResult::ok : IoResult::exists;
-    size_t end = path.size();
-    while (end > 0 && is_separator(path[end - 1])) --end;
-    const size_t sep = path.find_last_of("\\/", end == 0 ? 0 : end - 1);
-    if (sep != std::string::npos && sep > 0) {
-        const std::string parent = path.substr(0, sep);
-        // Stop at a drive ("C:") or the root of a UNC share.
-        if (!(parent.size() == 2 && parent[1] == ':') && !parent.empty() && !is_separator(parent.back())) {
-            const IoResult r = make_dirs(parent);
-            if (r != IoResult::ok) return r;
-        }
+    const std::string parent = parent_of(path);
+    if (!is_root(parent)) {
+        const IoResult r = make_dirs(parent);
+        if (r != IoResult::ok) return r;
     }
     if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return from_error(GetLastError());
@@ -130,21 +147,21 @@ IoResult make_dirs(const std::string &path) {
 IoResult write_new_file_synced(const std::string &path, const std::string &data) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return from_error(GetLastError());
+    constexpr size_t kChunk = 1 << 20;
     size_t done = 0;
-    DWORD err = 0;
+    DWORD err = ERROR_SUCCESS;
     while (done < data.size()) {
-        const size_t chunk = data.size() - done > (1u << 20) ? (1u << 20) : data.size() - done;
+        const DWORD want = static_cast<DWORD>(std::min(kChunk, data.size() - done));
         DWORD n = 0;
-        if (!WriteFile(h, data.data() + done, static_cast<DWORD>(chunk), &n, nullptr) || n == 0) {
+        if (!WriteFile(h, data.data() + done, want, &n, nullptr) || n == 0) {
             err = GetLastError();
-            if (err == 0) err = ERROR_WRITE_FAULT;
             break;
         }
         done += n;
     }
-    if (err == 0 && !FlushFileBuffers(h)) err = GetLastError();
-    if (!CloseHandle(h) && err == 0) err = GetLastError();
-    if (err != 0) {
+    if (err == ERROR_SUCCESS && !FlushFileBuffers(h)) err = GetLastError();
+    if (!CloseHandle(h) && err == ERROR_SUCCESS) err = GetLastError();
+    if (err != ERROR_SUCCESS) {
         DeleteFileA(path.c_str());
         return from_error(err);
     }
@@ -152,7 +169,7 @@ IoResult write_new_file_synced(const std::string &path, const std::string &data)
 }
 
 IoResult rename_synced(const std::string &from, const std::string &to) {
-    // Never replaces: a delivery name is unique, an existing one is an error.
+    // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced.
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return from_error(GetLastError());
     return IoResult::ok;
 }
