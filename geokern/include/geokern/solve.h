@@ -17,6 +17,25 @@ GK_EXTERN_C_BEGIN
 
 /* ---- Polynomial roots ---- */
 
+/* The real roots of a0 x^d + a1 x^(d-1) + ... + ad (highest power first,
+ * the order of MAevalpoly). Vanishing leading coefficients are dropped; the
+ * kernel's root finder BSrpoly then finds every complex root, and the roots
+ * whose imaginary part is exactly 0.0 are kept, in the kernel's order
+ * (ascending), a multiple root as often as its multiplicity.
+ *
+ * out  st  MASUCC; MAFAIL when *d > 20 (the kernel is not called), when the
+ *          kernel reports an error (among others for the zero polynomial,
+ *          of which every number is a root, and for non-finite
+ *          coefficients)
+ * in   d   nominal degree, at most 20
+ * in   a   *d + 1 coefficients
+ * out  k   number of real roots (0 when the routine fails; 0 for a non-zero
+ *          constant)
+ * out  r   room for *d doubles: the real roots; untouched on failure
+ * Result: the kernel's boolean; false whenever the status is MAFAIL. */
+GK_API int16_t GK_CDECL MArpoly(StatusWord *st, const int16_t *d, const double *a, int16_t *k,
+                                double *r);
+
 
 GK_EXTERN_C_END
 

@@ -39,6 +39,9 @@ extern "C" {
 #define BSNOMEMORY  3  /* a work buffer could not be allocated */
 #define BSNOCONV    4  /* an iteration did not converge within its limit */
 #define BSNOTCONIC  5  /* the curve is not a conic within the tolerances */
+#define BSOUTRANGE  6  /* a parameter outside the curve's range */
+#define BSNOTMEET   7  /* two curves to be joined do not meet */
+#define BSNOTELLIPSE 8 /* a conic that is not an ellipse (parabola, hyperbola) */
 
 /* ---- Tolerances ----
  *
@@ -159,6 +162,76 @@ SC_API double BSdistwpwp(int32_t *rc, const Point3 *p1, const double *w1,
  * which v is smallest, normalised. A vector shorter than zero_length gives
  * BSDGENRAT and leaves `result` untouched. */
 SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
+
+/* ---- Polynomial roots ---- */
+
+#define BSRPOLY_MAX_DEGREE 20
+
+/* All complex roots of the real polynomial
+ *     coef[0] + coef[1] x + ... + coef[d] x^d,   d = *degree.
+ * bool: 1 on success.
+ *
+ * in   coef    d + 1 finite doubles, lowest power first; coef[d] != 0
+ *              (the caller drops vanishing leading coefficients)
+ * in   degree  d, 0 to BSRPOLY_MAX_DEGREE (20)
+ * out  re, im  room for d doubles each: the real and imaginary parts of the
+ *              d roots
+ *
+ * Every root is listed as often as its multiplicity. A root the kernel
+ * finds to be real has an imaginary part of exactly 0.0; the others come in
+ * conjugate pairs (x, +y), (x, -y), next to each other, y > 0. Order: the
+ * real roots in ascending order, then the pairs by ascending real part and
+ * ascending |y|.
+ *
+ * Method: degree 1 and 2 in closed form (the quadratic's discriminant with
+ * fma-recovered rounding errors, so real and complex are told apart
+ * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
+ * iteration in long double from starting circles of the Newton polygon,
+ * each root stopped once |p| is below its rounding-error bound. A root
+ * counts as real when its inclusion disc (twice the Newton radius
+ * d |p / p'|, widened by the rounding bound) meets the real axis, unless it
+ * is needed as the conjugate partner of a complex root; a pair straddling
+ * the axis within that radius, such as the two approximations of a double
+ * real root, is reported as two real roots. Exact zero roots (vanishing low
+ * coefficients) are reported as 0.0 exactly.
+ *
+ * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
+ * coefficient or a coefficient that is not finite; BSDGENRAT for degree -1
+ * (the zero polynomial, of which every number is a root); BSNOCONV when the
+ * iteration breaks down (a root outside the range of double). Degree 0 gives
+ * no roots and 1. On failure 0 is returned and re, im are untouched. */
+SC_API int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *re,
+                       double *im);
+
+/* ---- Planarity of point sets ---- */
+
+/* Classifies `count` points (count >= 1) by the distance tolerance dist_tol
+ * (BSparameters offset 96):
+ *   *kind 1  coincident: all points within dist_tol of the first;
+ *            *vector = (0, 0, 0)
+ *   *kind 2  collinear: all within dist_tol of one line; *vector = its unit
+ *            direction, from the first point towards the point farthest
+ *            from it
+ *   *kind 3  planar: all within dist_tol of one plane; *vector = its unit
+ *            normal
+ *   *kind 4  not planar; *vector = the unit normal of the plane through the
+ *            first point, the point farthest from it and the point farthest
+ *            from that line (the best-conditioned triangle of the set)
+ * The normal of kinds 3 and 4 is oriented by the right-hand rule along the
+ * sequence (its dot product with the Newell normal of the points taken as a
+ * polygon is not negative), so a counter-clockwise polygon seen from above
+ * has an upward normal.
+ *
+ * in   count     number of points, by value
+ * in   rational  non-zero: `points` are weighted poles and `weights` holds
+ *                count weights (each point is divided by its weight);
+ *                zero: `weights` is not read and may be null
+ * in   points    count points
+ * out  kind, vector as above
+ * out  rc        BSSUCC; BSINARG for count < 1, a zero or non-finite weight
+ *                or a non-finite coordinate (kind and vector untouched) */
+SC_API void BSptlnplan(int32_t count, int16_t rational, const Point3 *points,
+                       const double *weights, int32_t *kind, Point3 *vector, int32_t *rc);
 
 #ifdef __cplusplus
 }
