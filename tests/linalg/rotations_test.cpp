@@ -219,14 +219,15 @@ TEST(AxisRotmx, ParallelVectorsUseTheFixedMatrices) {
 }
 
 TEST(AxisRotmx, ZRotationJustOutsideTheToleranceIsARealRotation) {
-    // |e x v|^2 = 1e-44 exceeds the tolerance, and (1e-22, 0, 1) lies in the
-    // xz plane, so the rotation is about y and moves +x off itself.
-    const Point3 v{1e-22, 0, 1};
+    // |e x v|^2 = 1e-44 exceeds the tolerance: instead of the fixed half
+    // turn about y, the half turn about x (the axis e x v) that the angle
+    // of nearly pi gives.
+    const Point3 v{0, 1e-22, -1};
     double M[16];
     StatusWord st = 0;
     ASSERT_EQ(MAzrotmx(&st, &v, M), 1);
-    EXPECT_NE(M[2], 0.0);
-    gktest::expect_rotation(M, 1e-15);
+    EXPECT_EQ(st, MASUCC);
+    gktest::expect_near4(M, Mat4{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, 1e-15);
 }
 
 TEST(AxisRotmx, VectorsWithoutADirectionGiveZdiv) {

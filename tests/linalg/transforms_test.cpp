@@ -425,4 +425,28 @@ TEST(Conversions, SphericalOfAPointOnTheZAxisFailsInTheArcTangent) {
     }
 }
 
+TEST(Conversions, SphericalWhenTheLengthRoundsBelowTheHeight) {
+    // Find a point on the z axis whose length, sqrt(0 + 0 + z^2) by MAsqrt,
+    // falls an ulp short of its height, so that z / rho exceeds 1.
+    Point3 p{0, 0, 0};
+    double rho = 0.0;
+    for (int i = 1; i < 2000 && rho >= p.z; ++i) {
+        p.z = 1.0 + i * 0.001237;
+        const double sq = p.z * p.z;
+        StatusWord st = 0;
+        rho = MAsqrt(&st, &sq);
+    }
+    ASSERT_LT(rho, p.z) << "no such height found";
+    TraceLog log;
+    double sph[3] = {kSentinel, kSentinel, kSentinel};
+    StatusWord st = 0;
+    EXPECT_EQ(MArecsph(&st, &p, sph), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(sph[0], rho);
+    EXPECT_EQ(sph[1], kSentinel);  // the arc tangent is not reached
+    EXPECT_EQ(sph[2], 0.0);
+    const std::vector<TraceEntry> want{{MAFAIL, "MAacos"}, {MAFAIL, "MArecsph"}};
+    EXPECT_EQ(log.entries(), want);
+}
+
 }  // namespace
