@@ -16,10 +16,5 @@ GK_API int16_t GK_CDECL MAsubmx(StatusWord *st, const int16_t *m, const int16_t 
 GK_API int16_t GK_CDECL MAmulmx(StatusWord *st, const int16_t *m, const int16_t *n, const int16_t *p,
                                 const double *A, const double *B, double *C);
 GK_API int16_t GK_CDECL MAidmx(StatusWord *st, double *M);
-GK_API double GK_CDECL MAsqrt(StatusWord *st, const double *x);
-GK_API double GK_CDECL MAatan(StatusWord *st, const double *x);
-GK_API double GK_CDECL MAatan2(StatusWord *st, const double *y, const double *x);
-GK_API double GK_CDECL MAacos(StatusWord *st, const double *x);
-GK_API int16_t GK_CDECL MAsincos(StatusWord *st, const double *x, double *s, double *c);
 GK_EXTERN_C_END
 #endif
