@@ -11,6 +11,8 @@ namespace tab = geokern::detail::elem;
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Binary exponent whose power of two, formed by doublings, overflows.
+constexpr int kDoublingsOverflowAt = -1024;
 
 // base^|count| by repeated multiplication, inverted for a negative count.
 double repeated_power(double base, int count) {
@@ -36,9 +38,12 @@ double GK_CDECL MAexp(StatusWord *st, const double *x) {
     const double z = (y - n) * tab::kExpSixteenths;
     const double m = std::trunc(z);
     const double r = (z - m) / tab::kExpSixteenths;
-    // Just above the lower limit n = -1024: 2^1024 overflows and the result
-    // is 0.0.
-    const double p1 = repeated_power(2.0, static_cast<int>(n));
+    // 2^n, the product of |n| doublings (inverted for n < 0), is exact; it
+    // is formed by scaling rather than by up to 1024 multiplications. Just
+    // above the lower limit, n = -1024, the doublings overflow to infinity
+    // and the inverse, and so the result, is 0.0.
+    const int n_int = static_cast<int>(n);
+    const double p1 = n_int <= kDoublingsOverflowAt ? 0.0 : std::ldexp(1.0, n_int);
     const double p2 = repeated_power(tab::kSixteenthRootOf2, static_cast<int>(m));
     const double q = tab::sum_series(f.word(), r, tab::kExpSeries);
     return f.value(p2 * p1 * q);

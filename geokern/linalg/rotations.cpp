@@ -7,7 +7,6 @@
 #include "frame/frame.hpp"
 #include "geokern/elem.h"
 #include "geokern/linalg.h"
-#include "linalg/pending_decls.hpp"
 #include "linalg/xform_detail.hpp"
 #include "splinecore/splinecore.h"
 

@@ -3,7 +3,10 @@
 // angle, and the refused arguments (not-a-number, infinities, out of range).
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <limits>
 #include <vector>
 
@@ -371,23 +374,153 @@ TEST(ElemEvalPoly, NegativeDegreeReadsNoCoefficient) {
     EXPECT_EQ(log.entries(), want);
 }
 
-TEST(ElemAngleUnits, ConversionsAndInPlace) {
+TEST(ElemAngleUnits, ConversionsBothWaysAndInPlace) {
+    struct Case {
+        const char *name;
+        double degrees, radians;
+    };
+    const Case cases[] = {
+        {"zero", 0.0, 0.0},
+        {"half turn", 180.0, kPi},
+        {"minus right angle", -90.0, -kPi / 2},
+        {"full turn", 360.0, kTwoPi},
+        {"one degree", 1.0, 0.017453292519943295},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusWord st = kGarbage;
+        double r = gktest::kSentinel;
+        EXPECT_EQ(MAdegrad(&st, &c.degrees, &r), 1);
+        EXPECT_EQ(st, MASUCC);
+        EXPECT_NEAR(r, c.radians, 2 * DBL_EPSILON * std::fabs(c.radians));
+        st = kGarbage;
+        double d = gktest::kSentinel;
+        EXPECT_EQ(MAraddeg(&st, &c.radians, &d), 1);
+        EXPECT_EQ(st, MASUCC);
+        EXPECT_NEAR(d, c.degrees, 2 * DBL_EPSILON * std::fabs(c.degrees));
+    }
+    // The output may be the input.
     StatusWord st = kGarbage;
     double v = 180.0;
     EXPECT_EQ(MAdegrad(&st, &v, &v), 1);
-    EXPECT_EQ(st, MASUCC);
-    EXPECT_NEAR(v, kPi, 1e-15);
-    st = kGarbage;
+    EXPECT_NEAR(v, kPi, 2 * DBL_EPSILON * kPi);
     EXPECT_EQ(MAraddeg(&st, &v, &v), 1);
-    EXPECT_EQ(st, MASUCC);
-    EXPECT_NEAR(v, 180.0, 1e-12);
-    const double d = -90.0;
-    double r = 0.0;
-    EXPECT_EQ(MAdegrad(&st, &d, &r), 1);
-    EXPECT_EQ(r, -90.0 * 0.017453292519943295);
-    double back = 0.0;
-    EXPECT_EQ(MAraddeg(&st, &r, &back), 1);
-    EXPECT_EQ(back, r * 57.29577951308232);
+    EXPECT_NEAR(v, 180.0, 2 * DBL_EPSILON * 180.0);
+}
+
+// ---- the same results on every build ----
+
+// Inputs built from the bits of a fully specified generator with exact
+// operations only (no library function), so every platform sees the same.
+class BitInputs {
+public:
+    // sign * (1 + f) * 2^e, f in [0, 1), e in [emin, emax].
+    double scaled(int emin, int emax, bool signed_values) {
+        const uint64_t bits = gen_();
+        const double frac = static_cast<double>(bits >> 12) * 0x1p-52;
+        const int e = emin + static_cast<int>((bits & 0x7FFu) % static_cast<uint64_t>(emax - emin + 1));
+        const double v = std::ldexp(1.0 + frac, e);
+        return signed_values && (gen_() & 1u) != 0u ? -v : v;
+    }
+    // lo + (hi - lo) * f, f in [0, 1).
+    double uniform(double lo, double hi) { return lo + (hi - lo) * (static_cast<double>(gen_() >> 11) * 0x1p-53); }
+
+private:
+    std::mt19937_64 gen_{0x6765'6f6bu};
+};
+
+// FNV-1a over the bit patterns of results and status words.
+class Digest {
+public:
+    void add(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        add_bits(bits);
+    }
+    void add_bits(uint64_t bits) {
+        for (int i = 0; i < 8; ++i) {
+            hash_ ^= (bits >> (8 * i)) & 0xFFu;
+            hash_ *= 0x100000001b3u;
+        }
+    }
+    uint64_t value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 0xcbf29ce484222325u;
+};
+
+struct PinnedCase {
+    const char *name;
+    std::function<void(BitInputs &, Digest &)> sample;
+    uint64_t digest;
+};
+
+// The functions are plain double arithmetic in a fixed order, so their
+// results are pinned bit for bit: a build that computes in wider registers
+// (x87) or contracts into fused multiply-adds gives other bits and fails
+// here, as does any change to a constant, a table or the order of the
+// operations.
+TEST(ElemDeterminism, ResultsPinnedBitForBit) {
+    auto unary_pin = [](double (*fn)(StatusWord *, const double *), int emin, int emax, bool sgn) {
+        return [=](BitInputs &in, Digest &d) {
+            const double x = in.scaled(emin, emax, sgn);
+            StatusWord st = 0;
+            d.add(fn(&st, &x));
+            d.add_bits(st);
+        };
+    };
+    const std::vector<PinnedCase> cases = {
+        {"MAsqrt", unary_pin(MAsqrt, -1074, 1023, false), 0x216f9f2989fb13a6u},
+        {"MAatan", unary_pin(MAatan, -40, 40, true), 0x61622467b0a4417du},
+        {"MAasin", unary_pin(MAasin, -40, -1, true), 0x7634e39f5dfd1a9eu},
+        {"MAacos", unary_pin(MAacos, -40, -1, true), 0x02bc7331d002a22eu},
+        {"MAlog", unary_pin(MAlog, -1074, 1023, false), 0x81c965e544762251u},
+        {"MAsincos",
+         [](BitInputs &in, Digest &d) {
+             const double x = in.scaled(-30, 32, true);
+             StatusWord st = 0;
+             double s = 0.0;
+             double c = 0.0;
+             (void)MAsincos(&st, &x, &s, &c);
+             d.add(s);
+             d.add(c);
+             d.add_bits(st);
+         },
+         0xaed5b55931b65633u},
+        {"MAatan2",
+         [](BitInputs &in, Digest &d) {
+             const double y = in.scaled(-60, 60, true);
+             const double x = in.scaled(-60, 60, true);
+             StatusWord st = 0;
+             d.add(MAatan2(&st, &y, &x));
+             d.add_bits(st);
+         },
+         0x70979b184772d387u},
+        {"MAexp",
+         [](BitInputs &in, Digest &d) {
+             const double x = in.uniform(-712.0, 711.0);
+             StatusWord st = 0;
+             d.add(MAexp(&st, &x));
+             d.add_bits(st);
+         },
+         0xff2ad07ac6944e53u},
+        {"MApower",
+         [](BitInputs &in, Digest &d) {
+             const double b = in.scaled(-10, 10, false);
+             const double e = in.uniform(-50.0, 50.0);
+             StatusWord st = 0;
+             d.add(MApower(&st, &b, &e));
+             d.add_bits(st);
+         },
+         0x117544243c93a0c2u},
+    };
+    for (const PinnedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        BitInputs in;
+        Digest d;
+        for (int i = 0; i < 4000; ++i) c.sample(in, d);
+        EXPECT_EQ(d.value(), c.digest) << std::hex << "digest 0x" << d.value();
+    }
 }
 
 }  // namespace

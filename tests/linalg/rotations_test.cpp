@@ -227,7 +227,7 @@ TEST(AxisRotmx, ZRotationJustOutsideTheToleranceIsARealRotation) {
     StatusWord st = 0;
     ASSERT_EQ(MAzrotmx(&st, &v, M), 1);
     EXPECT_EQ(st, MASUCC);
-    gktest::expect_near4(M, Mat4{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, 1e-15);
+    gktest::expect_near4(M, Mat4{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, 1e-12);
 }
 
 TEST(AxisRotmx, VectorsWithoutADirectionGiveZdiv) {

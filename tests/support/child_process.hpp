@@ -180,6 +180,18 @@ inline ChildResult run_child(const std::string &program, const std::vector<std::
 #endif
     r.out = file_bytes(out_path);
     r.err = file_bytes(err_path);
+#ifdef _WIN32
+    // The run time's text-mode streams write CR-LF for every LF a console
+    // program prints; compare what the program printed.
+    for (std::string *s : {&r.out, &r.err}) {
+        std::string lf;
+        for (size_t i = 0; i < s->size(); ++i) {
+            if ((*s)[i] == '\r' && i + 1 < s->size() && (*s)[i + 1] == '\n') continue;
+            lf += (*s)[i];
+        }
+        *s = lf;
+    }
+#endif
     return r;
 }
 

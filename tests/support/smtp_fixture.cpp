@@ -197,6 +197,24 @@ std::string SmtpTestServer::url() const {
     return std::string(implicit_tls_ ? "smtps" : "smtp") + "://127.0.0.1:" + std::to_string(port_);
 }
 
+ReceivedMail parse_message_file(const std::string &path) {
+    TempDir dir;
+    const std::string into = dir / "parsed";
+    std::vector<std::string> args = {GK_PYTHON3, GK_SMTP_SERVER_SCRIPT, "--parse", path, "--into", into};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int status = -1;
+    if (dir.path().empty() || posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ReceivedMail failed;
+        failed.defects = "cannot parse";
+        return failed;
+    }
+    return read_message(into);
+}
+
 uint16_t unused_port() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return 9; // discard: nothing listens there on a test machine

@@ -78,6 +78,12 @@ private:
     std::string dir_, spool_, ca_file_, error_;
 };
 
+// What the server's parser makes of a message file (an outbox delivery,
+// say): the fields of ReceivedMail that come from the message itself. The
+// envelope fields stay empty; `defects` says "cannot parse" when the parser
+// could not run.
+ReceivedMail parse_message_file(const std::string &path);
+
 // A port on 127.0.0.1 where nothing listens (bound, then released).
 uint16_t unused_port();
 

@@ -4,6 +4,8 @@
 Run it with /usr/bin/python3 (the interpreter that sees Debian's aiosmtpd).
 
     smtp_server.py --spool DIR [options] [-- COMMAND ARGS...]
+    smtp_server.py --parse FILE --into DIR
+
 
 It prints the chosen port on standard output ("PORT\\n") and, with
 --port-file, also writes it there (atomically) once it listens. With a
@@ -33,6 +35,9 @@ complete, so a reader never sees half a message) holding:
                  each attachment: its decoded file name, its content type,
                  its decoded bytes
 
+The second form writes what the parser makes of a message file (an outbox
+delivery, say) into DIR the same way, without serving.
+
 The password is never printed or saved.
 """
 
@@ -49,6 +54,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -166,7 +172,9 @@ def die_with_parent():
 
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("--spool", required=True, help="directory for the received messages")
+    p.add_argument("--spool", help="directory for the received messages")
+    p.add_argument("--parse", metavar="FILE", help="parse this message file instead of serving")
+    p.add_argument("--into", metavar="DIR", help="where --parse writes its results")
     p.add_argument("--port-file", help="also write the port into this file")
     p.add_argument("--auth-user", help="offer AUTH PLAIN/LOGIN and accept this login")
     p.add_argument("--auth-password-env", default="SMTP_SERVER_PASSWORD",
@@ -187,6 +195,10 @@ def parse_args():
     args = p.parse_args()
     if args.command and args.command[0] == "--":
         args.command = args.command[1:]
+    if args.parse is None and args.spool is None:
+        p.error("--spool is required")
+    if args.parse is not None and args.into is None:
+        p.error("--parse needs --into")
     return args
 
 
@@ -290,6 +302,14 @@ def main():
     args = parse_args()
     # aiosmtpd logs every session (and a deprecation notice per AUTH).
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    warnings.filterwarnings("ignore", module="aiosmtpd")
+    if args.parse is not None:
+        os.makedirs(args.into, exist_ok=True)
+        with open(args.parse, "rb") as f:
+            raw = f.read()
+        write_file(os.path.join(args.into, "raw.eml"), raw)
+        save_parsed(args.into, raw)
+        return
     if not args.command:
         die_with_parent()
     workdir = tempfile.mkdtemp(prefix="smtp-test-")

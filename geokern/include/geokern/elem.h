@@ -46,16 +46,17 @@ GK_API int16_t GK_CDECL MAraddeg(StatusWord *st, const double *r, double *d);
 
 /* Square root of x.
  * x = 0.0 returns 0.0; x < 0.0 returns x itself with MANEGSQRT; positive
- * infinity returns 1.844674352395373e19 with MASUCC. Relative error grows
- * by about a fifth of a unit per decimal order of magnitude away from 1
- * (the scaling by powers of 100). Not-a-number: MAFAIL, NaN. */
+ * infinity returns 1.844674352395373e19 with MASUCC. The relative error
+ * grows by up to about 0.3 units in the last place per decimal order of
+ * magnitude away from 1 (the scaling by powers of 100), to some 90 units at
+ * the ends of the double range. Not-a-number: MAFAIL, NaN. */
 GK_API double GK_CDECL MAsqrt(StatusWord *st, const double *x);
 
 /* Sine and cosine of x (radians) at once. x in; s, c out
  * (distinct; either may be the double x points to).
  * The argument is reduced modulo the double 2pi = 6.283185307179586, so for
  * large |x| the results follow that fixed period; both are accurate in
- * absolute terms (about 1e-16, plus the rounding of the reduction, about one
+ * absolute terms (a few 1e-16, plus the rounding of the reduction, up to one
  * unit in the last place of x). Always returns true.
  * |x| of 2^31 * 2pi (about 1.349e10) or more, infinities and not-a-number
  * lie beyond the reduction: s and c are NaN and the status MAFAIL (the
@@ -112,7 +113,9 @@ GK_API double GK_CDECL MAlog(StatusWord *st, const double *x);
  * word (an overflow leaves MAOVFLW, traced by MAexp, then MApower).
  * e = 0.0: 1.0 when b > 0, else MAFAIL, 0.0. b < 0.0: MAFAIL, 0.0.
  * b = 0.0: 0.0 for e > 0, MAFAIL and 0.0 for e < 0. Otherwise a
- * not-a-number base or exponent: MAFAIL, NaN. */
+ * not-a-number base or exponent: MAFAIL, NaN; an infinite exponent with base
+ * 1 leaves MAexp's MAFAIL and NaN. The relative error is that of MAexp plus
+ * |e| times the absolute error of MAlog(b). */
 GK_API double GK_CDECL MApower(StatusWord *st, const double *b, const double *e);
 
 GK_EXTERN_C_END

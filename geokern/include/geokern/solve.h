@@ -11,7 +11,23 @@ GK_EXTERN_C_BEGIN
 
 /* ---- Linear systems ---- */
 
-
+/* Solves A X = B for m right-hand sides at once by Gaussian elimination
+ * with partial pivoting (no tolerance: only an exactly zero column maximum
+ * counts as singular).
+ *   n  in   order of A;   m  in   number of right-hand sides
+ *   A  in   n x n, row after row;   B  in   n x m
+ *   X  out  n x m;   W  work  n (n + m) doubles, the eliminated system after
+ * A and B are never modified; X may be A or B.
+ * Status:
+ *   MASUCC     every column had a pivot; X is the solution.
+ *   MAINVALID  A is singular but the system is consistent; X is a particular
+ *              solution with 0.0 in the unknowns of the pivot-less columns.
+ *   MAZDIV     A is singular and some right-hand side is inconsistent; X is
+ *              not written.
+ *   MABADARG   more than 20 columns without a pivot; X is not written.
+ * n <= 0 or m <= 0 does nothing (MASUCC). True only with MASUCC. */
+GK_API int16_t GK_CDECL MAgauss(StatusWord *st, const int16_t *n, const int16_t *m, const double *A,
+                                const double *B, double *X, double *W);
 /* ---- Nonlinear equation solvers ---- */
 
 

@@ -233,6 +233,239 @@ SC_API int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, d
 SC_API void BSptlnplan(int32_t count, int16_t rational, const Point3 *points,
                        const double *weights, int32_t *kind, Point3 *vector, int32_t *rc);
 
+/* ---- Curves: common rules ----
+ *
+ * Curves travel in BspCurve records (geokern/records.h). A curve the kernel
+ * accepts has order 2 to 16, pole_count >= order, a finite non-decreasing
+ * knot vector of order + pole_count values with u_min = knots[order-1] <
+ * u_max = knots[pole_count], finite poles and, when rational, finite
+ * non-zero weights all of one sign (poles stored multiplied by them).
+ * Anything else is refused with BSINARG. A routine that writes a curve
+ * fills the scalar fields and the arrays the output record points to; it
+ * never replaces the pointers, writes `weights` only when the result is
+ * rational, writes boundary_count 0 and never the boundaries. Output arrays
+ * must not share storage with the inputs unless a routine says so. */
+
+/* ---- Splitting, joining, knots ---- */
+
+/* The knot tolerance of a curve: the parameter step that moves the curve by
+ * at most the distance tolerance dist_tol, i.e. dist_tol over a bound of
+ * the speed ((order - 1) times the largest control-polygon leg over its
+ * knot span, times (w_max / w_min)^2 for a rational curve), kept between
+ * 64 ulps of the knot values and 1e-6 of the parameter range. Parameters
+ * closer than this are the same parameter for BScvsplit and BSarclength.
+ *
+ * in   order, pole_count  by value; knots, poles as in the record
+ * in   weights            pole_count weights, or null for a non-rational
+ *                         curve
+ * out  tolerance          the knot tolerance (untouched on failure)
+ * out  rc                 BSSUCC; BSINARG for a malformed curve;
+ *                         BSDGENRAT for an empty parameter range */
+SC_API void BScvkttol2(int16_t order, const double *knots, int32_t pole_count,
+                       const Point3 *poles, const double *weights, double *tolerance,
+                       int32_t *rc);
+
+/* Splits `curve` at *par into piece1 (u_min to *par) and piece2 (*par to
+ * u_max) by knot insertion; the pieces trace exactly the original geometry
+ * (up to the rounding of the insertion). bool: 1 on success.
+ *
+ * in   curve   the curve (see the common rules)
+ * in   par     the split parameter, within [u_min, u_max] widened by the
+ *              knot tolerance (BScvkttol2); a parameter within that
+ *              tolerance of an interior knot splits at the knot
+ * out  piece1, piece2  each needs arrays of the input curve's sizes:
+ *              pole_count poles, order + pole_count knots and, when
+ *              rational, pole_count weights
+ * in   flag    non-zero: the pieces keep the curve's parameters (piece1 on
+ *              [u_min, par], piece2 on [par, u_max]); zero: each piece's
+ *              knots are normalised to [0, 1]
+ *
+ * The pieces are clamped at the split (order-fold knot there) and meet at
+ * the point of the curve at *par; their other ends keep the input's knots.
+ * Within the knot tolerance of u_min, piece2 is a copy of the curve and
+ * piece1 the start point as a curve of `order` coincident poles on the
+ * empty range [u_min, u_min] (knots all u_min, or all 0 when flag is zero);
+ * likewise at u_max with the roles exchanged. Header of the pieces: the
+ * input's order, is_rational, is_planar and is_nonuniform, is_periodic 0,
+ * is_closed 0 (a copy keeps the input's flags).
+ * rc: BSSUCC; BSINARG (malformed curve, non-finite parameter); BSOUTRANGE
+ * (parameter outside the range). Outputs are untouched on failure. */
+SC_API int16_t BScvsplit(int32_t *rc, const BspCurve *curve, const double *par,
+                         BspCurve *piece1, BspCurve *piece2, const int16_t *flag);
+
+/* Maps the knot vector affinely so that u_min = knots[order-1] becomes
+ * exactly 0 and u_max = knots[pole_count] exactly 1; the geometry is
+ * unchanged. bool: 1 on success.
+ * in order, pole_count; in/out knots (order + pole_count values).
+ * rc: BSSUCC; BSINARG (order < 1, pole_count < order, non-finite knot);
+ * BSDGENRAT (u_max <= u_min). Knots untouched on failure. */
+SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_count,
+                        double *knots);
+
+/* Joins curve2 to the end of curve1 into `result`: the end of curve1 must
+ * meet the start of curve2 within dist_tol. bool: 1 on success.
+ *
+ * Both curves must be clamped at both ends (order-fold end knots, as every
+ * open curve geokern builds). The curve of lower order is raised to the
+ * higher order first (exact degree elevation), so the result has order
+ * k = max(order1, order2). curve2 is shifted in parameter to start at
+ * curve1's u_max (the result runs on [u_min1, u_max1 + u_max2 - u_min2]);
+ * the junction is a (k-1)-fold knot with one shared pole, placed at the
+ * midpoint of the two end points. A rational input makes the result
+ * rational (a non-rational one counts with weights 1); curve2's weights are
+ * scaled by one constant so that its first weight equals curve1's last
+ * (this leaves its geometry unchanged).
+ *
+ * Sizes: with n_i' = pole_count_i + (k - order_i) * spans_i (spans_i: the
+ * number of non-empty knot spans of curve i; n_i' = pole_count_i when the
+ * orders agree), result needs n1' + n2' - 1 poles, n1' + n2' - 1 + k
+ * knots and, when rational, n1' + n2' - 1 weights. A safe bound is
+ * k * (pole_count1 + pole_count2) poles and that plus k knots.
+ * Header: order k, is_periodic 0, is_nonuniform 1, is_rational as above,
+ * is_planar from the kernel's planarity test of the poles, is_closed when
+ * the joined ends coincide within dist_tol, boundary_count 0.
+ * Raising the order takes a work buffer from BSdbgalloc.
+ * rc: BSSUCC; BSINARG (malformed or unclamped curve, weights of opposite
+ * signs); BSNOTMEET (the ends are farther apart than dist_tol);
+ * BSNOMEMORY. The result is untouched on failure. */
+SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2,
+                         BspCurve *result);
+
+/* ---- Arc length ---- */
+
+/* Arc length of `curve` between the parameters *start and *end (either
+ * order; the length is not negative), to the relative accuracy of
+ * parameter 15 (arclen_tol; a value below 4 ulps counts as 4 ulps).
+ * Method: adaptive Gauss-Kronrod 7/15 quadrature of the speed |C'(u)|,
+ * span by span (the speed is smooth inside a span), each panel bisected
+ * until its error estimate |K15 - G7| is within the tolerance of its
+ * share. bool: 1 on success.
+ * in curve; in start, end: inside [u_min, u_max] widened by the knot
+ * tolerance. out len (untouched on failure).
+ * rc: BSSUCC; BSINARG (malformed curve, non-finite parameter); BSOUTRANGE;
+ * BSNOCONV (the evaluation budget of 2 million speeds ran out). */
+SC_API int16_t BSarclength(int32_t *rc, const BspCurve *curve, const double *start,
+                           const double *end, double *len);
+
+/* The midpoint of `curve`: the point at half its arc length from u_min
+ * (not the point at the middle parameter, which for an unevenly
+ * parametrised curve can lie far from the middle), with its parameter.
+ * Found by safeguarded Newton iteration on the arc length inside the span
+ * that holds the half length, to arclen_tol times the total length. A
+ * curve of no length gives the point at the middle parameter.
+ * in curve; out par, point (untouched on failure).
+ * rc: BSSUCC; BSINARG (malformed curve); BSNOCONV. */
+SC_API void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc);
+
+/* Length of the control polygon: the sum of the distances between
+ * consecutive geometric poles (weighted poles divided by `weights`; pass
+ * null for a non-rational curve).
+ * in count (>= 1), poles (count), weights (count or null); out length.
+ * rc: BSSUCC; BSINARG (count < 1, zero weight, non-finite point). */
+SC_API void BScumdist(int32_t *rc, const int32_t *count, const Point3 *poles,
+                      const double *weights, double *length);
+
+/* ---- Circular arcs ---- */
+
+/* The circular arc from *start about the axis through *centre along
+ * *normal, turning counter-clockwise about the normal (right-hand rule) to
+ * the direction of *end, as an exact rational quadratic curve. bool: 1 on
+ * success.
+ *
+ * The circle is the one the start point traces about the axis (its centre
+ * is the foot of the start point on the axis, i.e. *centre itself when
+ * start - centre is perpendicular to the normal); the arc ends at the point
+ * of that circle in the direction of *end seen from the axis, which is
+ * *end itself when it lies on the circle. An end direction within 1e-13
+ * rad of the start direction gives the full circle (closed at the start
+ * point).
+ *
+ * Form: the sweep theta in (0, 2 pi] is cut into nseg = ceil(theta / (pi/2))
+ * segments of equal angle (1 to 4, none over a quarter turn). Poles: the
+ * segment end points on the circle and between them the middle poles at
+ * r / cos(theta / (2 nseg)) on the bisectors, stored multiplied by their
+ * weight cos(theta / (2 nseg)); end-point weights 1. Knots on [0, 1]:
+ * 0, 0, 0, 1/nseg, 1/nseg, ..., (nseg-1)/nseg twice, 1, 1, 1.
+ * Sizes: 2 nseg + 1 poles and weights and 2 nseg + 4 knots; at most 9
+ * poles, 9 weights and 12 knots.
+ * Header: order 3, is_rational 1, is_periodic 0, is_planar 1,
+ * is_nonuniform 1 when nseg > 1 (0 for one segment), is_closed 1 for the
+ * full circle, boundary_count 0.
+ *
+ * out  sweep   when not null: theta (radians)
+ * out  radius  when not null: the radius
+ * rc: BSSUCC; BSINARG (non-finite input); BSDGENRAT (zero normal, start on
+ * the axis, end on the axis). The curve is untouched on failure. */
+SC_API int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre,
+                          const Point3 *end, const Point3 *normal, BspCurve *curve,
+                          double *sweep, double *radius);
+
+/* The arc from p1 through p2 to p3 on their circumcircle, built by
+ * BSprepcarc (same form and sizes: at most 9 poles, 9 weights, 12 knots);
+ * it turns counter-clockwise about (p2 - p1) x (p3 - p2). bool: 1 on
+ * success. rc: BSSUCC; BSINARG (non-finite point); BSDGENRAT for collinear
+ * points, p1 = p2, or p1 = p3 (no arc is determined); curve untouched. */
+SC_API int16_t BSarc3pts(int32_t *rc, const Point3 *p1, const Point3 *p2, const Point3 *p3,
+                         BspCurve *curve);
+
+/* The parameter u in [0, 1] at which the one-segment rational quadratic arc
+ * of opening *arc_angle (weights 1, cos(arc_angle / 2), 1, knots
+ * 0, 0, 0, 1, 1, 1; the quarter-circle form for pi/2) has turned by `angle`
+ * from its start: u = T / (sin a + T (1 - cos a)), a = arc_angle / 2,
+ * T = tan(angle / 2).
+ * in arc_angle (0 < arc_angle <= pi); in angle (by value, 0 to arc_angle;
+ * 64 ulps beyond the ends are clamped); out par.
+ * rc: BSSUCC; BSINARG otherwise (par untouched). */
+SC_API void BSangarctou(const double *arc_angle, double angle, double *par, int32_t *rc);
+
+/* ---- Frames ---- */
+
+/* An orthonormal right-handed frame at *origin: frame[0..2] the unit x
+ * axis, frame[3..5] the y axis, frame[6..8] z = x cross y (rows, world
+ * coordinates).
+ * flag non-zero: x points exactly towards *xpt and y is the part of
+ *   (*ypt - origin) perpendicular to x (y towards the side of *ypt);
+ * flag zero: y points exactly towards *ypt and x is the part of
+ *   (*xpt - origin) perpendicular to y.
+ * bool: 1 on success. rc: BSSUCC; BSINARG (non-finite input); BSDGENRAT
+ * when a point coincides with the origin or the three are collinear
+ * (frame untouched). */
+SC_API int16_t BSlocalcord(int32_t *rc, const Point3 *origin, const Point3 *xpt,
+                           const Point3 *ypt, const int16_t *flag, double *frame);
+
+/* World to local: *result = F (point - origin) / scale, F the frame of
+ * BSlocalcord (rows are the axes). bool: 1; BSINARG and 0 for a zero or
+ * non-finite scale. result may be point. */
+SC_API int16_t BSptoldtnw(int32_t *rc, const Point3 *origin, const double *frame,
+                          const double *scale, const Point3 *point, Point3 *result);
+
+/* Local to world: *result = origin + scale F^T point. bool: 1; BSINARG and
+ * 0 for a non-finite scale. result may be point. */
+SC_API int16_t BSptnwtold(int32_t *rc, const Point3 *origin, const double *frame,
+                          const double *scale, const Point3 *point, Point3 *result);
+
+/* Places a curve given in local coordinates in world space: each geometric
+ * pole p becomes origin + scale (p.x axes[0] + p.y axes[1] + p.z axes[2])
+ * (axes: the world directions of the local x, y and z axes; any three
+ * vectors give the affine map). Weights, knots and the header are copied;
+ * result may be curve itself (in place), otherwise it needs the input's
+ * sizes. bool: 1 on success. rc: BSSUCC; BSINARG (malformed curve,
+ * non-finite origin, axes or scale; result untouched). */
+SC_API int16_t BScvntoo(int32_t *rc, const Point3 *origin, const Point3 axes[3],
+                        const double *scale, const BspCurve *curve, BspCurve *result);
+
+/* Normalises the end weights of a rational curve to 1 without changing its
+ * geometry or its parameter range: the Mobius reparametrisation
+ *     mu = sigma / (lambda + (1 - lambda) sigma),  lambda = (w_last/w_first)^(1/(order-1)),
+ * (mu, sigma the old and new parameters scaled to [0, 1]) moves the knots
+ * and multiplies weight i by prod_{j=1..order-1} (lambda + (1 - lambda)
+ * sigma(t[i+j])), then one common factor makes the first weight 1; poles
+ * are rescaled with their weights. A non-rational curve is copied.
+ * result may be curve itself; otherwise it needs the input's sizes.
+ * rc: BSSUCC; BSINARG (malformed curve; an unclamped rational curve whose
+ * end weights differ; result untouched). */
+SC_API void BSchgcvewts(const BspCurve *curve, BspCurve *result, int32_t *rc);
+
 #ifdef __cplusplus
 }
 #endif
