@@ -33,6 +33,15 @@ struct ChildResult {
 using Environment = std::map<std::string, std::string>;
 
 // Sets or removes a variable of this process's environment.
+// A path of the Linux side as a program under wine sees it (Z: is the
+// root); other paths are returned as they are.
+inline std::string native_path(const std::string &path) {
+#ifdef _WIN32
+    if (!path.empty() && path[0] == '/') return "Z:" + path;
+#endif
+    return path;
+}
+
 inline void set_env(const char *name, const std::string &value) {
 #ifdef _WIN32
     _putenv_s(name, value.c_str());

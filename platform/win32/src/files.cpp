@@ -85,7 +85,7 @@ bool full_path(const std::string &path, std::string &out) {
         out += '/';
         out += p;
     }
-    if (out.empty()) out = "/";
+    if (out.empty()) out.assign(1, '/');
     return true;
 }
 
