@@ -55,6 +55,19 @@ bool service_interacts_with_desktop(const char *service) {
     return interacts;
 }
 
+// True when OpenFile failed because the full path of arg does not fit the
+// OFSTRUCT.
+bool full_path_too_long(const char *arg, const OFSTRUCT &of) {
+#ifdef _WIN32
+    (void)of;
+    const DWORD n = GetFullPathNameA(arg, 0, nullptr, nullptr);
+    return n > OFS_MAXPATHNAME;  // n counts the terminating NUL
+#else
+    (void)arg;
+    return of.nErrCode == ERROR_FILENAME_EXCED_RANGE;
+#endif
+}
+
 // A writable NUL-terminated copy of s, for the LPSTR fields of the records.
 std::vector<char> text(const std::string &s) { return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1); }
 
@@ -80,7 +93,7 @@ int main(int argc, char **argv) {
         have_file = false;
     }
     if (have_file && (arg[0] == '\0' || OpenFile(arg, &of, OF_EXIST) == HFILE_ERROR)) {
-        if (arg[0] != '\0' && of.nErrCode == ERROR_FILENAME_EXCED_RANGE) {
+        if (arg[0] != '\0' && full_path_too_long(arg, of)) {
             std::printf("Error - The full path of %s is longer than %d characters.\n", arg, OFS_MAXPATHNAME - 1);
         }
         std::printf("%s does not exist\n", arg);

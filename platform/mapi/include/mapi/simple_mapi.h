@@ -45,9 +45,14 @@
  *   jdoe = John.Doe@example.com         ; names without '@' resolve here
  *
  * Passwords are never read from the file, stored beyond the session, written
- * or logged. The embedded outbox writes into BATCHMAIL_MAPI_OUTBOX when set,
- * else $XDG_STATE_HOME/batchmail/outbox (~/.local/state/...), creating the
- * directories it needs. Both transports carry the same bytes: one MIME
+ * or logged. The embedded outbox writes into BATCHMAIL_MAPI_OUTBOX when set
+ * (an absolute path), else $XDG_STATE_HOME/batchmail/outbox
+ * (~/.local/state/...), creating the directories it needs. On Windows the
+ * defaults are %APPDATA%\batchmail\mapi-profiles.ini and
+ * %LOCALAPPDATA%\batchmail\outbox; a build without libcurl refuses SMTP
+ * profiles at send time with MAPI_E_NOT_SUPPORTED. With
+ * BATCHMAIL_MAPI_DEBUG=1 a failing call writes one line on standard error
+ * saying why (never a credential). Both transports carry the same bytes: one MIME
  * message with CR-LF line ends, the note as a text part and every
  * attachment in base64. Outbox messages keep their To and Cc recipients in
  * the headers; Bcc recipients reach only SMTP envelopes.
