@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 using cd = std::complex<double>;
 using cl = std::complex<long double>;
 
@@ -98,7 +100,7 @@ const std::vector<Case> &cases() {
         {"roots of unity 20",
          [] {
              std::vector<cd> r;
-             for (int i = 0; i < 20; ++i) r.push_back(std::polar(1.0, 2.0 * M_PI * i / 20.0));
+             for (int i = 0; i < 20; ++i) r.push_back(std::polar(1.0, 2.0 * kPi * i / 20.0));
              return r;
          }(),
          1.0, 2, 1e-13, 1e-14},
