@@ -191,7 +191,12 @@ TEST_F(Mailer, LongSubjectsAndNotesAreShortenedBetweenCharacters) {
         env["QSUB_REQNAME"] = c.request;
         ASSERT_EQ(run({name}).exit_code, 0);
         EXPECT_EQ(field("msg.subject"), "\"" + c.subject + "\"");
+#ifdef _WIN32
+        // OpenFile of Windows refuses an argument this long, whatever its full path.
+        const std::string note = " Error - Unable to attach " + name + kSignature;
+#else
         const std::string note = " The attached text file was originally named " + name + kSignature;
+#endif
         EXPECT_EQ(field("msg.note"), "\"" + note.substr(0, 511) + "\"");
     }
 }
