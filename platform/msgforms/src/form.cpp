@@ -55,7 +55,13 @@ extern "C" MSGFORMS_API int32_t MSGFORMS_CALL msgforms_message_form(int32_t, int
     const std::string shown = box(title, text);
     FILE *out = nullptr;
     bool own = false;
-    if (const char *log = std::getenv("MSGFORMS_LOG"); log != nullptr && log[0] != '\0') {
+#ifdef _WIN32
+    const char *log = std::getenv("MSGFORMS_LOG");
+#else
+    // Not in a set-user-ID process: the log would be a file of its owner's.
+    const char *log = secure_getenv("MSGFORMS_LOG");
+#endif
+    if (log != nullptr && log[0] != '\0') {
         out = std::fopen(log, "ab");
         own = out != nullptr;
     }
