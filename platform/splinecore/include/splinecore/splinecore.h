@@ -466,6 +466,50 @@ SC_API int16_t BScvntoo(int32_t *rc, const Point3 *origin, const Point3 axes[3],
  * end weights differ; result untouched). */
 SC_API void BSchgcvewts(const BspCurve *curve, BspCurve *result, int32_t *rc);
 
+/* ---- Conic analysis ---- */
+
+#define BSCONIC_PARABOLA  6
+#define BSCONIC_HYPERBOLA 7
+#define BSCONIC_ELLIPSE   8  /* also the degenerate ellipses: a point, a segment */
+#define BSCONIC_CIRCLE    9
+
+/* Recognises the conic that carries a rational quadratic curve (order 3).
+ * Each knot span is taken as a rational Bezier piece with weights
+ * w0, w1, w2; its shape factor w1^2 / (w0 w2) tells ellipse (< 1),
+ * parabola (within 1e-12 of 1) or hyperbola (> 1), and the centre and
+ * axes follow from the implicit equation tau1^2 = 4 (w1^2 / (w0 w2)) tau0
+ * tau2 in the barycentric coordinates of its control triangle. Every span
+ * must carry the same conic (centre, semi-axes, plane and axis within
+ * dist_tol); collinear control points (within dist_tol) make the
+ * degenerate ellipse: a segment (semi_axis2 = 0, semi_axis1 half its
+ * length, centre its midpoint, the axis along it) or a point (both 0).
+ *
+ * out kind        BSCONIC_CIRCLE (9): semi-axes within dist_tol of each
+ *                 other; BSCONIC_ELLIPSE (8): an ellipse, or degenerate
+ *                 as above; BSCONIC_PARABOLA (6), BSCONIC_HYPERBOLA (7):
+ *                 written with rc BSNOTELLIPSE and no other output
+ * out centre      the centre
+ * out semi_axis1  the semi-major axis (for a circle the radius)
+ * out semi_axis2  the semi-minor axis
+ * The six further outputs may each be null:
+ * out normal      unit normal of the conic's plane, oriented by the turning
+ *                 of the first span ((0, 0, 0) when degenerate)
+ * out axis_dir    unit direction of the first (major) axis; for a circle
+ *                 towards the curve's start point; otherwise the sense
+ *                 that points towards the side of the first span's start
+ * out axis_end    centre + semi_axis1 * axis_dir, the end of the first axis
+ * out axis_end_again  the same point again (both positions carry it)
+ * out minor_end   centre + semi_axis2 * (normal x axis_dir)
+ * out start       the curve's first pole as a geometric point
+ * out rc          BSSUCC; BSINARG (malformed curve); BSNOTCONIC (order
+ *                 other than 3, spans on different conics, a zero middle
+ *                 weight); BSNOTELLIPSE (parabola, hyperbola). Only `kind`
+ *                 is written with BSNOTELLIPSE, nothing on other failures. */
+SC_API void BSconicprp(const BspCurve *curve, int32_t *kind, Point3 *centre,
+                       double *semi_axis1, double *semi_axis2, Point3 *normal,
+                       Point3 *axis_dir, Point3 *axis_end, Point3 *axis_end_again,
+                       Point3 *minor_end, Point3 *start, int32_t *rc);
+
 #ifdef __cplusplus
 }
 #endif
