@@ -49,13 +49,15 @@
  * (an absolute path), else $XDG_STATE_HOME/batchmail/outbox
  * (~/.local/state/...), creating the directories it needs. On Windows the
  * defaults are %APPDATA%\batchmail\mapi-profiles.ini and
- * %LOCALAPPDATA%\batchmail\outbox; a build without libcurl refuses SMTP
- * profiles at send time with MAPI_E_NOT_SUPPORTED. With
- * BATCHMAIL_MAPI_DEBUG=1 a failing call writes one line on standard error
- * saying why (never a credential). Both transports carry the same bytes: one MIME
- * message with CR-LF line ends, the note as a text part and every
- * attachment in base64. Outbox messages keep their To and Cc recipients in
- * the headers; Bcc recipients reach only SMTP envelopes.
+ * %LOCALAPPDATA%\batchmail\outbox, and a build without libcurl speaks
+ * plain SMTP over Winsock, refusing profiles that ask for TLS
+ * (MAPI_E_FAILURE); elsewhere a build without libcurl refuses SMTP profiles
+ * with MAPI_E_NOT_SUPPORTED. With BATCHMAIL_MAPI_DEBUG=1 a failing call
+ * writes one line on standard error saying why (never a credential).
+ * Both transports carry the same bytes: one MIME message with CR-LF line
+ * ends, the note as a text part and every attachment in base64. Outbox
+ * messages keep their To and Cc recipients in the headers; Bcc recipients
+ * reach only SMTP envelopes.
  */
 #ifndef MAPI_SIMPLE_MAPI_H
 #define MAPI_SIMPLE_MAPI_H
