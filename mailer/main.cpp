@@ -68,6 +68,17 @@ bool full_path_too_long(const char *arg, const OFSTRUCT &of) {
 #endif
 }
 
+// Shortens s to at most max bytes, never inside a UTF-8 sequence (a cut
+// sequence would turn the rest of the text into another encoding).
+void shorten(std::string &s, size_t max) {
+    if (s.size() <= max) return;
+    // s[n] is the first byte dropped; while it continues a sequence, the
+    // cut moves back to that sequence's lead byte.
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+}
+
 // A writable NUL-terminated copy of s, for the LPSTR fields of the records.
 std::vector<char> text(const std::string &s) { return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1); }
 
@@ -149,7 +160,7 @@ int main(int argc, char **argv) {
     } else {
         subject = copy_name;
     }
-    if (subject.size() > kSubjectMax) subject.resize(kSubjectMax);
+    shorten(subject, kSubjectMax);
 
     // 8: progress. The password itself is never shown.
     std::printf("Sending %s to %s\n", copy_name.c_str(), recipient[0] != '\0' ? recipient : "<unspecified>");
@@ -180,7 +191,7 @@ int main(int argc, char **argv) {
     } else {
         note = " Error - No file to attach. This message was produced by the RVQ mail utility.";
     }
-    if (note.size() > kNoteMax) note.resize(kNoteMax);
+    shorten(note, kNoteMax);
 
     // 11: the records.
     std::vector<char> subject_text = text(subject);

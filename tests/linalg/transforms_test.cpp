@@ -97,14 +97,21 @@ TEST(Ptsxform, PointAtInfinityIsReportedAndLeftUnwritten) {
 }
 
 TEST(Ptsxform, CountsOfZeroOrLessDoNothing) {
+    const Point3 P{1, 2, 3};
+    const double W = 2.0;
+    const int16_t rational = 1;
+    const int16_t type = 4;
     for (int32_t n : {0, -1, std::numeric_limits<int32_t>::min()}) {
         SCOPED_TRACE(n);
-        const Point3 P{1, 2, 3};
-        Point3 Q = kUnset;
-        StatusWord st = 0;
-        EXPECT_EQ(MAptsxform(&st, &n, kPersp.data(), &P, &Q), 1);
-        EXPECT_EQ(st, MASUCC);
-        expect_unset(Q);
+        Point3 Q[3] = {kUnset, kUnset, kUnset};
+        StatusWord st[3] = {0, 0, 0};
+        EXPECT_EQ(MAptsxform(&st[0], &n, kPersp.data(), &P, &Q[0]), 1);
+        EXPECT_EQ(MArptsxform(&st[1], &n, &rational, &W, kPersp.data(), &P, &Q[1]), 1);
+        EXPECT_EQ(MAoptsxform(&st[2], &n, &type, kPersp.data(), &P, &Q[2]), 1);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(st[i], MASUCC);
+            expect_unset(Q[i]);
+        }
     }
 }
 

@@ -168,6 +168,39 @@ TEST_F(Mailer, TheRequestNameMakesTheSubject) {
     EXPECT_EQ(field("msg.subject"), "\"Batch results for nightly-42\"");
 }
 
+TEST_F(Mailer, LongSubjectsAndNotesAreShortenedBetweenCharacters) {
+    const std::string prefix = "Batch results for ";  // 18 bytes
+    struct Case {
+        const char *name;
+        std::string request;
+        std::string subject;
+    } cases[] = {
+        {"ascii", std::string(300, 'r'), prefix + std::string(237, 'r')},
+        // "\xc3\xa9" (e acute) would be cut after its first byte.
+        {"utf-8", std::string(236, 'r') + "\xc3\xa9" + "tail", prefix + std::string(236, 'r')},
+        {"fits", std::string(235, 'r') + "\xc3\xa9", prefix + std::string(235, 'r') + "\xc3\xa9"},
+    };
+    // A long argument with a short full path.
+    result_file("r.txt", "x\n");
+    std::string name;
+    for (int i = 0; i < 240; ++i) name += "./";
+    name += "r.txt";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(root.file("mapi.log"));
+        env["QSUB_REQNAME"] = c.request;
+        ASSERT_EQ(run({name}).exit_code, 0);
+        EXPECT_EQ(field("msg.subject"), "\"" + c.subject + "\"");
+#ifdef _WIN32
+        // OpenFile of Windows refuses an argument this long, whatever its full path.
+        const std::string note = " Error - Unable to attach " + name + kSignature;
+#else
+        const std::string note = " The attached text file was originally named " + name + kSignature;
+#endif
+        EXPECT_EQ(field("msg.note"), "\"" + note.substr(0, 511) + "\"");
+    }
+}
+
 TEST_F(Mailer, LoginModeUsesTheSharedSessionWhenThereIsOneAndLogsItOff) {
     result_file("result.txt", "x\n");
     env["RVQ_MAIL_LOGIN"] = "jdoe";
