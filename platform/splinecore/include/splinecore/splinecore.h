@@ -39,6 +39,9 @@ extern "C" {
 #define BSNOMEMORY  3  /* a work buffer could not be allocated */
 #define BSNOCONV    4  /* an iteration did not converge within its limit */
 #define BSNOTCONIC  5  /* the curve is not a conic within the tolerances */
+#define BSOUTRANGE  6  /* a parameter outside the curve's range */
+#define BSNOTMEET   7  /* two curves to be joined do not meet */
+#define BSNOTELLIPSE 8 /* a conic that is not an ellipse (parabola, hyperbola) */
 
 /* ---- Tolerances ----
  *
@@ -159,6 +162,208 @@ SC_API double BSdistwpwp(int32_t *rc, const Point3 *p1, const double *w1,
  * which v is smallest, normalised. A vector shorter than zero_length gives
  * BSDGENRAT and leaves `result` untouched. */
 SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
+
+/* ---- Polynomial roots ---- */
+
+#define BSRPOLY_MAX_DEGREE 20
+
+/* All complex roots of the real polynomial
+ *     coef[0] + coef[1] x + ... + coef[d] x^d,   d = *degree.
+ * bool: 1 on success.
+ *
+ * in   coef    d + 1 finite doubles, lowest power first; coef[d] != 0
+ *              (the caller drops vanishing leading coefficients)
+ * in   degree  d, 0 to BSRPOLY_MAX_DEGREE (20)
+ * out  re, im  room for d doubles each: the real and imaginary parts of the
+ *              d roots
+ *
+ * Every root is listed as often as its multiplicity. A root the kernel
+ * finds to be real has an imaginary part of exactly 0.0; the others come in
+ * conjugate pairs (x, +y), (x, -y), next to each other, y > 0. Order: the
+ * real roots in ascending order, then the pairs by ascending real part and
+ * ascending |y|.
+ *
+ * Method: degree 1 and 2 in closed form (the quadratic's discriminant with
+ * fma-recovered rounding errors, so real and complex are told apart
+ * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
+ * iteration in long double from starting circles of the Newton polygon,
+ * each root stopped once |p| is below its rounding-error bound. A root
+ * counts as real when its inclusion disc (twice the Newton radius
+ * d |p / p'|, widened by the rounding bound) meets the real axis, unless it
+ * is needed as the conjugate partner of a complex root; a pair straddling
+ * the axis within that radius, such as the two approximations of a double
+ * real root, is reported as two real roots. Exact zero roots (vanishing low
+ * coefficients) are reported as 0.0 exactly.
+ *
+ * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
+ * coefficient or a coefficient that is not finite; BSDGENRAT for degree -1
+ * (the zero polynomial, of which every number is a root); BSNOCONV when the
+ * iteration breaks down (a root outside the range of double). Degree 0 gives
+ * no roots and 1. On failure 0 is returned and re, im are untouched. */
+SC_API int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *re,
+                       double *im);
+
+/* ---- Planarity of point sets ---- */
+
+/* Classifies `count` points (count >= 1) by the distance tolerance dist_tol
+ * (BSparameters offset 96):
+ *   *kind 1  coincident: all points within dist_tol of the first;
+ *            *vector = (0, 0, 0)
+ *   *kind 2  collinear: all within dist_tol of one line; *vector = its unit
+ *            direction, from the first point towards the point farthest
+ *            from it
+ *   *kind 3  planar: all within dist_tol of one plane; *vector = its unit
+ *            normal
+ *   *kind 4  not planar; *vector = the unit normal of the plane through the
+ *            first point, the point farthest from it and the point farthest
+ *            from that line (the best-conditioned triangle of the set)
+ * The normal of kinds 3 and 4 is oriented by the right-hand rule along the
+ * sequence (its dot product with the Newell normal of the points taken as a
+ * polygon is not negative), so a counter-clockwise polygon seen from above
+ * has an upward normal.
+ *
+ * in   count     number of points, by value
+ * in   rational  non-zero: `points` are weighted poles and `weights` holds
+ *                count weights (each point is divided by its weight);
+ *                zero: `weights` is not read and may be null
+ * in   points    count points
+ * out  kind, vector as above
+ * out  rc        BSSUCC; BSINARG for count < 1, a zero or non-finite weight
+ *                or a non-finite coordinate (kind and vector untouched) */
+SC_API void BSptlnplan(int32_t count, int16_t rational, const Point3 *points,
+                       const double *weights, int32_t *kind, Point3 *vector, int32_t *rc);
+
+/* ---- Curves: common rules ----
+ *
+ * Curves travel in BspCurve records (geokern/records.h). A curve the kernel
+ * accepts has order 2 to 16, pole_count >= order, a finite non-decreasing
+ * knot vector of order + pole_count values with u_min = knots[order-1] <
+ * u_max = knots[pole_count], finite poles and, when rational, finite
+ * non-zero weights all of one sign (poles stored multiplied by them).
+ * Anything else is refused with BSINARG. A routine that writes a curve
+ * fills the scalar fields and the arrays the output record points to; it
+ * never replaces the pointers, writes `weights` only when the result is
+ * rational, writes boundary_count 0 and never the boundaries. Output arrays
+ * must not share storage with the inputs unless a routine says so. */
+
+/* ---- Splitting, joining, knots ---- */
+
+/* The knot tolerance of a curve: the parameter step that moves the curve by
+ * at most the distance tolerance dist_tol, i.e. dist_tol over a bound of
+ * the speed ((order - 1) times the largest control-polygon leg over its
+ * knot span, times (w_max / w_min)^2 for a rational curve), kept between
+ * 64 ulps of the knot values and 1e-6 of the parameter range. Parameters
+ * closer than this are the same parameter for BScvsplit and BSarclength.
+ *
+ * in   order, pole_count  by value; knots, poles as in the record
+ * in   weights            pole_count weights, or null for a non-rational
+ *                         curve
+ * out  tolerance          the knot tolerance (untouched on failure)
+ * out  rc                 BSSUCC; BSINARG for a malformed curve;
+ *                         BSDGENRAT for an empty parameter range */
+SC_API void BScvkttol2(int16_t order, const double *knots, int32_t pole_count,
+                       const Point3 *poles, const double *weights, double *tolerance,
+                       int32_t *rc);
+
+/* Splits `curve` at *par into piece1 (u_min to *par) and piece2 (*par to
+ * u_max) by knot insertion; the pieces trace exactly the original geometry
+ * (up to the rounding of the insertion). bool: 1 on success.
+ *
+ * in   curve   the curve (see the common rules)
+ * in   par     the split parameter, within [u_min, u_max] widened by the
+ *              knot tolerance (BScvkttol2); a parameter within that
+ *              tolerance of an interior knot splits at the knot
+ * out  piece1, piece2  each needs arrays of the input curve's sizes:
+ *              pole_count poles, order + pole_count knots and, when
+ *              rational, pole_count weights
+ * in   flag    non-zero: the pieces keep the curve's parameters (piece1 on
+ *              [u_min, par], piece2 on [par, u_max]); zero: each piece's
+ *              knots are normalised to [0, 1]
+ *
+ * The pieces are clamped at the split (order-fold knot there) and meet at
+ * the point of the curve at *par; their other ends keep the input's knots.
+ * Within the knot tolerance of u_min, piece2 is a copy of the curve and
+ * piece1 the start point as a curve of `order` coincident poles on the
+ * empty range [u_min, u_min] (knots all u_min, or all 0 when flag is zero);
+ * likewise at u_max with the roles exchanged. Header of the pieces: the
+ * input's order, is_rational, is_planar and is_nonuniform, is_periodic 0,
+ * is_closed 0 (a copy keeps the input's flags).
+ * rc: BSSUCC; BSINARG (malformed curve, non-finite parameter); BSOUTRANGE
+ * (parameter outside the range). Outputs are untouched on failure. */
+SC_API int16_t BScvsplit(int32_t *rc, const BspCurve *curve, const double *par,
+                         BspCurve *piece1, BspCurve *piece2, const int16_t *flag);
+
+/* Maps the knot vector affinely so that u_min = knots[order-1] becomes
+ * exactly 0 and u_max = knots[pole_count] exactly 1; the geometry is
+ * unchanged. bool: 1 on success.
+ * in order, pole_count; in/out knots (order + pole_count values).
+ * rc: BSSUCC; BSINARG (order < 1, pole_count < order, non-finite knot);
+ * BSDGENRAT (u_max <= u_min). Knots untouched on failure. */
+SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_count,
+                        double *knots);
+
+/* Joins curve2 to the end of curve1 into `result`: the end of curve1 must
+ * meet the start of curve2 within dist_tol. bool: 1 on success.
+ *
+ * Both curves must be clamped at both ends (order-fold end knots, as every
+ * open curve geokern builds). The curve of lower order is raised to the
+ * higher order first (exact degree elevation), so the result has order
+ * k = max(order1, order2). curve2 is shifted in parameter to start at
+ * curve1's u_max (the result runs on [u_min1, u_max1 + u_max2 - u_min2]);
+ * the junction is a (k-1)-fold knot with one shared pole, placed at the
+ * midpoint of the two end points. A rational input makes the result
+ * rational (a non-rational one counts with weights 1); curve2's weights are
+ * scaled by one constant so that its first weight equals curve1's last
+ * (this leaves its geometry unchanged).
+ *
+ * Sizes: with n_i' = pole_count_i + (k - order_i) * spans_i (spans_i: the
+ * number of non-empty knot spans of curve i; n_i' = pole_count_i when the
+ * orders agree), result needs n1' + n2' - 1 poles, n1' + n2' - 1 + k
+ * knots and, when rational, n1' + n2' - 1 weights. A safe bound is
+ * k * (pole_count1 + pole_count2) poles and that plus k knots.
+ * Header: order k, is_periodic 0, is_nonuniform 1, is_rational as above,
+ * is_planar from the kernel's planarity test of the poles, is_closed when
+ * the joined ends coincide within dist_tol, boundary_count 0.
+ * Raising the order takes a work buffer from BSdbgalloc.
+ * rc: BSSUCC; BSINARG (malformed or unclamped curve, weights of opposite
+ * signs); BSNOTMEET (the ends are farther apart than dist_tol);
+ * BSNOMEMORY. The result is untouched on failure. */
+SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2,
+                         BspCurve *result);
+
+/* ---- Arc length ---- */
+
+/* Arc length of `curve` between the parameters *start and *end (either
+ * order; the length is not negative), to the relative accuracy of
+ * parameter 15 (arclen_tol; a value below 4 ulps counts as 4 ulps).
+ * Method: adaptive Gauss-Kronrod 7/15 quadrature of the speed |C'(u)|,
+ * span by span (the speed is smooth inside a span), each panel bisected
+ * until its error estimate |K15 - G7| is within the tolerance of its
+ * share. bool: 1 on success.
+ * in curve; in start, end: inside [u_min, u_max] widened by the knot
+ * tolerance. out len (untouched on failure).
+ * rc: BSSUCC; BSINARG (malformed curve, non-finite parameter); BSOUTRANGE;
+ * BSNOCONV (the evaluation budget of 2 million speeds ran out). */
+SC_API int16_t BSarclength(int32_t *rc, const BspCurve *curve, const double *start,
+                           const double *end, double *len);
+
+/* The midpoint of `curve`: the point at half its arc length from u_min
+ * (not the point at the middle parameter, which for an unevenly
+ * parametrised curve can lie far from the middle), with its parameter.
+ * Found by safeguarded Newton iteration on the arc length inside the span
+ * that holds the half length, to arclen_tol times the total length. A
+ * curve of no length gives the point at the middle parameter.
+ * in curve; out par, point (untouched on failure).
+ * rc: BSSUCC; BSINARG (malformed curve); BSNOCONV. */
+SC_API void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc);
+
+/* Length of the control polygon: the sum of the distances between
+ * consecutive geometric poles (weighted poles divided by `weights`; pass
+ * null for a non-rational curve).
+ * in count (>= 1), poles (count), weights (count or null); out length.
+ * rc: BSSUCC; BSINARG (count < 1, zero weight, non-finite point). */
+SC_API void BScumdist(int32_t *rc, const int32_t *count, const Point3 *poles,
+                      const double *weights, double *length);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,105 @@
+// Arc tangent, polar angle, arc sine and arc cosine.
+#include <cmath>
+#include <limits>
+
+#include "elem/elem_tables.hpp"
+#include "frame/frame.hpp"
+#include "geokern/elem.h"
+
+using geokern::detail::Frame;
+namespace tab = geokern::detail::elem;
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// sqrt(1 - x^2) for |x| < 1, with a private status word (it cannot fail).
+double cofactor(double x) {
+    StatusWord local = MASUCC;
+    const double w = 1.0 - x * x;
+    return MAsqrt(&local, &w);
+}
+
+// Arc tangent with a private status word (the argument is never NaN here).
+double private_atan(double q) {
+    StatusWord local = MASUCC;
+    return MAatan(&local, &q);
+}
+}  // namespace
+
+extern "C" {
+
+double GK_CDECL MAatan(StatusWord *st, const double *x) {
+    Frame f(st, "MAatan");
+    const double xv = *x;
+    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
+    const double a = std::fabs(xv);
+    double result = 0.0;
+    if (a >= tab::kAtanReciprocalFrom) {
+        // Infinity gives t = 0 and so exactly pi/2.
+        const double t = 1.0 / a;
+        result = tab::kHalfPi - t * tab::sum_series(f.word(), t * t, tab::kAtanSeries);
+    } else {
+        // First row whose high end exceeds a; the last row ends at the
+        // reciprocal threshold, so a row is always found.
+        const tab::AtanRow *row = &tab::kAtanRows.back();
+        for (const tab::AtanRow &candidate : tab::kAtanRows) {
+            if (candidate.high > a) {
+                row = &candidate;
+                break;
+            }
+        }
+        const double c = row->low;
+        const double u = (a - c) / (c * a + 1.0);
+        result = u * tab::sum_series(f.word(), u * u, tab::kAtanSeries) + row->atan_low;
+    }
+    if (xv < 0.0) result = -result;
+    return f.value(result);
+}
+
+double GK_CDECL MAatan2(StatusWord *st, const double *y, const double *x) {
+    Frame f(st, "MAatan2");
+    const double yv = *y;
+    const double xv = *x;
+    if (std::isnan(yv) || std::isnan(xv)) return f.fail(MAFAIL).value(kNaN);
+    if (xv == 0.0 && yv == 0.0) return f.fail(MAFAIL).value(0.0);
+    if (xv == 0.0) return f.value(yv > 0.0 ? tab::kHalfPi : tab::kThreeHalfPi);
+    if (yv == 0.0) return f.value(xv > 0.0 ? 0.0 : tab::kPi);
+    const double q = yv / xv;
+    double t = MAatan(f.word(), &q);
+    if (!f.ok()) return f.value(t);  // both infinite
+    // A quotient that underflowed to zero carries no quadrant; the point
+    // lies next to the positive or the negative x axis.
+    if (t == 0.0) return f.value(xv > 0.0 ? 0.0 : tab::kPi);
+    if (t > 0.0 && yv < 0.0) {
+        t += tab::kPi;
+    } else if (t < 0.0) {
+        t += yv > 0.0 ? tab::kPi : tab::kTwoPi;
+    }
+    return f.value(t);
+}
+
+double GK_CDECL MAasin(StatusWord *st, const double *x) {
+    Frame f(st, "MAasin");
+    const double xv = *x;
+    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
+    if (std::fabs(xv) > 1.0) return f.fail(MAFAIL).value(0.0);
+    if (xv == 1.0) return f.value(tab::kHalfPi);
+    if (xv == -1.0) return f.value(-tab::kHalfPi);
+    if (xv == 0.0) return f.value(0.0);
+    return f.value(private_atan(xv / cofactor(xv)));
+}
+
+double GK_CDECL MAacos(StatusWord *st, const double *x) {
+    Frame f(st, "MAacos");
+    const double xv = *x;
+    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
+    if (std::fabs(xv) > 1.0) return f.fail(MAFAIL).value(0.0);
+    if (xv == 1.0) return f.value(0.0);
+    if (xv == -1.0) return f.value(tab::kPi);
+    if (xv == 0.0) return f.value(tab::kHalfPi);
+    double a = private_atan(cofactor(xv) / xv);
+    if (xv < 0.0) a += tab::kPi;
+    return f.value(a);
+}
+
+}  // extern "C"

@@ -1,0 +1,107 @@
+// Exponential, logarithm and power.
+#include <cmath>
+#include <limits>
+
+#include "elem/elem_tables.hpp"
+#include "frame/frame.hpp"
+#include "geokern/elem.h"
+
+using geokern::detail::Frame;
+namespace tab = geokern::detail::elem;
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Binary exponent whose power of two, formed by doublings, overflows.
+constexpr int kDoublingsOverflowAt = -1024;
+
+// base^|count| by repeated multiplication, inverted for a negative count.
+double repeated_power(double base, int count) {
+    double p = 1.0;
+    const int times = count < 0 ? -count : count;
+    for (int i = 0; i < times; ++i) p *= base;
+    return count < 0 ? 1.0 / p : p;
+}
+}  // namespace
+
+extern "C" {
+
+double GK_CDECL MAexp(StatusWord *st, const double *x) {
+    Frame f(st, "MAexp");
+    const double xv = *x;
+    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
+    if (xv >= tab::kExpOverflowFrom) return f.fail(MAOVFLW).value(tab::kExpOverflowValue);
+    if (xv <= tab::kExpZeroBelow) return f.value(0.0);
+    // x / ln 2 = n + m/16 + r with |r| < 1/16; here |x / ln 2| < 1025, so
+    // both truncations fit an int.
+    const double y = xv / tab::kLn2;
+    const double n = std::trunc(y);
+    const double z = (y - n) * tab::kExpSixteenths;
+    const double m = std::trunc(z);
+    const double r = (z - m) / tab::kExpSixteenths;
+    // 2^n, the product of |n| doublings (inverted for n < 0), is exact; it
+    // is formed by scaling rather than by up to 1024 multiplications. Just
+    // above the lower limit, n = -1024, the doublings overflow to infinity
+    // and the inverse, and so the result, is 0.0.
+    const int n_int = static_cast<int>(n);
+    const double p1 = n_int <= kDoublingsOverflowAt ? 0.0 : std::ldexp(1.0, n_int);
+    const double p2 = repeated_power(tab::kSixteenthRootOf2, static_cast<int>(m));
+    const double q = tab::sum_series(f.word(), r, tab::kExpSeries);
+    return f.value(p2 * p1 * q);
+}
+
+double GK_CDECL MAlog(StatusWord *st, const double *x) {
+    Frame f(st, "MAlog");
+    const double xv = *x;
+    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
+    if (xv <= 0.0) return f.fail(MAFAIL).value(0.0);
+    if (xv == 1.0) return f.value(0.0);
+    // Work on the reciprocal above 1, so that only scaling up is needed.
+    double y = xv;
+    const bool reciprocal = xv > 1.0;
+    if (reciprocal) {
+        y = 1.0 / xv;
+        if (y == 0.0) return f.value(tab::kLogOfInfinity);
+    }
+    // Bring y into [0.1, 1) by powers of 10; the loop ends because y > 0
+    // (at most 324 steps for the smallest subnormal).
+    double fr = y;
+    int k = 0;
+    while (fr < tab::kLogScaleLow) {
+        fr *= tab::kLogScaleStep;
+        ++k;
+    }
+    // First row whose bound is not below fr; the last bound is 1.0 and fr
+    // never exceeds it, so a row is always found.
+    const tab::LogRow *row = &tab::kLogRows.back();
+    for (const tab::LogRow &candidate : tab::kLogRows) {
+        if (candidate.bound >= fr) {
+            row = &candidate;
+            break;
+        }
+    }
+    const double c = row->centre;
+    const double u = (fr - c) / (c + fr);
+    double result = 2.0 * u * tab::sum_series(f.word(), u * u, tab::kLogSeries) + row->log_centre;
+    if (k > 0) result = result + -static_cast<double>(k) * tab::kLn10;
+    if (reciprocal) result = -result;
+    return f.value(result);
+}
+
+double GK_CDECL MApower(StatusWord *st, const double *b, const double *e) {
+    Frame f(st, "MApower");
+    const double bv = *b;
+    const double ev = *e;
+    if (ev == 0.0) {
+        if (bv > 0.0) return f.value(1.0);
+        return f.fail(MAFAIL).value(0.0);
+    }
+    if (bv < 0.0) return f.fail(MAFAIL).value(0.0);
+    if (bv == 0.0 && ev > 0.0) return f.value(0.0);
+    if (bv == 0.0 && ev < 0.0) return f.fail(MAFAIL).value(0.0);
+    if (std::isnan(bv) || std::isnan(ev)) return f.fail(MAFAIL).value(kNaN);
+    const double lb = MAlog(f.word(), &bv);
+    const double arg = ev * lb;
+    return f.value(MAexp(f.word(), &arg));
+}
+
+}  // extern "C"

@@ -1,0 +1,213 @@
+// Arc length by adaptive Gauss-Kronrod quadrature of the speed, span by
+// span; the midpoint at half the arc length; the control-polygon length.
+#include <cmath>
+
+#include "bspline.hpp"
+#include "splinecore/splinecore.h"
+
+using splinecore::detail::Curve;
+using splinecore::detail::V3;
+
+namespace {
+
+// Gauss-Kronrod 7/15 nodes and weights on [-1, 1].
+constexpr double kXk[8] = {0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
+                           0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
+                           0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
+                           0.207784955007898467600689403773245, 0.000000000000000000000000000000000};
+constexpr double kWk[8] = {0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
+                           0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
+                           0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
+                           0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
+constexpr double kWg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
+                           0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+
+// Deepest bisection of one span; 2^-40 of a span is far below any knot
+// spacing a curve can resolve.
+constexpr int kMaxDepth = 40;
+// Budget of integrand evaluations for one call (each panel costs 15).
+constexpr long kMaxEvals = 2000000;
+
+struct Integrator {
+    const Curve &c;
+    int32_t span;
+    double rel_tol;
+    long evals = 0;
+    bool exhausted = false;
+
+    // K15 on [a, b] with the |K15 - G7| error estimate.
+    double panel(double a, double b, double *err) {
+        const double h = 0.5 * (b - a), m = 0.5 * (a + b);
+        double fc = splinecore::detail::speed_on(c, span, m);
+        double k15 = fc * kWk[7], g7 = fc * kWg[3];
+        for (int j = 0; j < 7; ++j) {
+            const double dx = h * kXk[j];
+            const double f1 = splinecore::detail::speed_on(c, span, m - dx);
+            const double f2 = splinecore::detail::speed_on(c, span, m + dx);
+            k15 += kWk[j] * (f1 + f2);
+            if (j % 2 == 1) g7 += kWg[j / 2] * (f1 + f2);
+        }
+        evals += 15;
+        *err = std::fabs((k15 - g7) * h);
+        return k15 * h;
+    }
+
+    double adapt(double a, double b, double whole, double err, int depth) {
+        if (err <= rel_tol * std::fabs(whole) || err <= 1e-300 || depth >= kMaxDepth) {
+            if (depth >= kMaxDepth && err > rel_tol * std::fabs(whole)) exhausted = true;
+            return whole;
+        }
+        if (evals > kMaxEvals) {
+            exhausted = true;
+            return whole;
+        }
+        const double m = 0.5 * (a + b);
+        double e1 = 0.0, e2 = 0.0;
+        const double l1 = panel(a, m, &e1), l2 = panel(m, b, &e2);
+        // The refined halves are far more accurate than the estimate: K15's
+        // true error is a small power of |K15 - G7|, so splitting the budget
+        // per half keeps the total within the relative tolerance.
+        return adapt(a, m, l1, e1, depth + 1) + adapt(m, b, l2, e2, depth + 1);
+    }
+};
+
+// Length of the curve over [a, b] (a <= b inside the range). False when the
+// evaluation budget ran out.
+bool length(const Curve &c, double a, double b, double rel_tol, double *out) {
+    double total = 0.0;
+    bool ok = true;
+    for (int32_t l = c.k - 1; l < c.n; ++l) {
+        const double lo = std::fmax(a, c.t[l]), hi = std::fmin(b, c.t[l + 1]);
+        if (!(hi > lo)) continue;
+        Integrator in{c, l, rel_tol};
+        double err = 0.0;
+        const double whole = in.panel(lo, hi, &err);
+        total += in.adapt(lo, hi, whole, err, 0);
+        if (in.exhausted) ok = false;
+    }
+    *out = total;
+    return ok;
+}
+
+double rel_tolerance() {
+    const double t = BSparameters.arclen_tol;
+    // Below a few ulps the quadrature cannot deliver more; a tolerance of
+    // zero asks for the best it can.
+    return std::fmax(t, 4.0 * 2.220446049250313e-16);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t BSarclength(int32_t *rc, const BspCurve *curve, const double *start, const double *end,
+                    double *len) {
+    *rc = BSSUCC;
+    if (!splinecore::detail::valid(*curve) || !std::isfinite(*start) || !std::isfinite(*end)) {
+        *rc = BSINARG;
+        return 0;
+    }
+    const Curve c = Curve::of(*curve);
+    double a = std::fmin(*start, *end), b = std::fmax(*start, *end);
+    double ktol = 0.0;
+    int32_t krc = BSSUCC;
+    BScvkttol2(curve->order, curve->knots, curve->pole_count, curve->poles, c.w, &ktol, &krc);
+    if (a < c.umin() - ktol || b > c.umax() + ktol) {
+        *rc = BSOUTRANGE;
+        return 0;
+    }
+    a = std::fmax(a, c.umin());
+    b = std::fmin(b, c.umax());
+    double out = 0.0;
+    if (!length(c, a, b, rel_tolerance(), &out)) {
+        *rc = BSNOCONV;
+        return 0;
+    }
+    *len = out;
+    return 1;
+}
+
+void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc) {
+    *rc = BSSUCC;
+    if (!splinecore::detail::valid(*curve)) {
+        *rc = BSINARG;
+        return;
+    }
+    const Curve c = Curve::of(*curve);
+    const double tol = rel_tolerance();
+    double total = 0.0;
+    if (!length(c, c.umin(), c.umax(), tol, &total)) {
+        *rc = BSNOCONV;
+        return;
+    }
+    const double half = 0.5 * total;
+    double u = 0.5 * (c.umin() + c.umax());
+    if (total > 0.0) {
+        // The span that holds the half length, then a safeguarded Newton
+        // iteration on s(u) - half, s' = speed, inside that span.
+        double acc = 0.0;
+        int32_t span = c.k - 1;
+        double lo = c.umin(), hi = c.umax();
+        for (int32_t l = c.k - 1; l < c.n; ++l) {
+            if (!(c.t[l + 1] > c.t[l])) continue;
+            double sl = 0.0;
+            (void)length(c, c.t[l], c.t[l + 1], tol, &sl);
+            span = l;
+            lo = c.t[l];
+            hi = c.t[l + 1];
+            if (acc + sl >= half) break;
+            acc += sl;
+        }
+        const double target = half - acc;  // length to cover inside [lo, hi]
+        double a = lo, b = hi;
+        u = 0.5 * (lo + hi);
+        constexpr int kMaxIter = 100;
+        for (int it = 0; it < kMaxIter; ++it) {
+            double s = 0.0;
+            (void)length(c, lo, u, tol, &s);
+            const double f = s - target;
+            if (std::fabs(f) <= tol * total) break;
+            if (f > 0.0) {
+                b = u;
+            } else {
+                a = u;
+            }
+            const double v = splinecore::detail::speed_on(c, span, u);
+            double next = v > 0.0 ? u - f / v : 0.5 * (a + b);
+            if (!(next > a && next < b)) next = 0.5 * (a + b);
+            if (next == u || b - a <= 4.0 * 2.220446049250313e-16 * std::fmax(std::fabs(a), std::fabs(b))) {
+                u = next;
+                break;
+            }
+            u = next;
+        }
+    }
+    *par = u;
+    *point = splinecore::detail::point_at(c, u).pt();
+}
+
+void BScumdist(int32_t *rc, const int32_t *count, const Point3 *poles, const double *weights,
+               double *length_out) {
+    *rc = BSSUCC;
+    const int32_t n = *count;
+    if (n < 1 || poles == nullptr) {
+        *rc = BSINARG;
+        return;
+    }
+    auto at = [&](int32_t i) {
+        V3 p = V3::of(poles[i]);
+        if (weights != nullptr) p = p / weights[i];
+        return p;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        if ((weights != nullptr && weights[i] == 0.0) || !at(i).finite()) {
+            *rc = BSINARG;
+            return;
+        }
+    }
+    double sum = 0.0;
+    for (int32_t i = 1; i < n; ++i) sum += (at(i) - at(i - 1)).norm();
+    *length_out = sum;
+}
+
+}  // extern "C"

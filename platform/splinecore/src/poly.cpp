@@ -1,0 +1,423 @@
+// All complex roots of a real polynomial: closed forms for degrees 1 and 2,
+// Aberth-Ehrlich simultaneous iteration above, with a conjugate-aware
+// classification of the converged approximations into real roots and
+// conjugate pairs.
+//
+// Work is done in long double on coefficients scaled by a power of two
+// (exact), so no evaluation overflows: for |z| <= 1 the polynomial is
+// evaluated directly, for |z| > 1 through its reversal in 1/z. Starting
+// points lie on the circles of the Newton polygon of the coefficients, which
+// keeps the iteration well behaved when the coefficients span hundreds of
+// orders of magnitude.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+#include "splinecore/splinecore.h"
+
+namespace {
+
+using ld = long double;
+using cld = std::complex<ld>;
+
+constexpr int kMaxDegree = BSRPOLY_MAX_DEGREE;
+// Aberth sweeps before giving up; the iteration converges cubically for
+// simple roots and linearly for multiple ones, so a few hundred sweeps cover
+// every degree up to 20 with a wide margin.
+constexpr int kMaxSweeps = 500;
+constexpr ld kEps = std::numeric_limits<ld>::epsilon();
+// Multiple of the evaluation error bound under which |p(z)| counts as zero.
+constexpr ld kResidualFactor = 4.0L;
+// Safety factor on the Newton inclusion radius n |p / p'| used to decide
+// whether an approximation may stand for a real root.
+constexpr ld kInclusionFactor = 2.0L;
+
+struct Eval {
+    cld corr;     // Newton correction p / p'
+    ld radius;    // inclusion radius: a root lies within it of z
+    bool tiny;    // |p(z)| is at the level of one rounding of its terms
+    bool noise;   // |p(z)| is below the rigorous rounding-error bound
+};
+
+// p(z) with p'(z), the Newton correction, the rounding bound and the
+// inclusion radius. c holds n + 1 coefficients, lowest power first.
+Eval evaluate(const ld *c, int n, cld z) {
+    Eval e{};
+    const ld az = std::abs(z);
+    if (az <= 1.0L) {
+        cld p = c[n], dp = 0.0L;
+        ld bound = std::fabs(c[n]);
+        for (int i = n - 1; i >= 0; --i) {
+            dp = dp * z + p;
+            p = p * z + c[i];
+            bound = bound * az + std::fabs(c[i]);
+        }
+        const ld err = kResidualFactor * static_cast<ld>(2 * n + 1) * kEps * bound;
+        const ld ap = std::abs(p);
+        e.tiny = ap <= kEps * bound;
+        e.noise = ap <= err;
+        e.corr = (dp == cld(0.0L)) ? cld(0.0L) : p / dp;
+        const ld adp = std::abs(dp);
+        e.radius = adp > 0.0L ? kInclusionFactor * static_cast<ld>(n) * (ap + err) / adp
+                              : std::numeric_limits<ld>::infinity();
+        return e;
+    }
+    // Reversed form: p(z) = z^n q(y), y = 1/z, q(y) = sum c[n-i] y^i.
+    const cld y = 1.0L / z;
+    const ld ay = 1.0L / az;
+    cld q = c[0], dq = 0.0L;
+    ld bound = std::fabs(c[0]);
+    for (int i = 1; i <= n; ++i) {
+        dq = dq * y + q;
+        q = q * y + c[i];
+        bound = bound * ay + std::fabs(c[i]);
+    }
+    const ld err = kResidualFactor * static_cast<ld>(2 * n + 1) * kEps * bound;
+    const ld aq = std::abs(q);
+    e.tiny = aq <= kEps * bound;
+    e.noise = aq <= err;
+    // p'(z) = z^(n-1) (n q - y q'), so p / p' = z q / (n q - y q').
+    const cld den = static_cast<ld>(n) * q - y * dq;
+    e.corr = (den == cld(0.0L)) ? cld(0.0L) : z * q / den;
+    const ld aden = std::abs(den);
+    e.radius = aden > 0.0L ? kInclusionFactor * static_cast<ld>(n) * az * (aq + err) / aden
+                           : std::numeric_limits<ld>::infinity();
+    return e;
+}
+
+// Starting points on the circles of the Newton polygon (upper convex hull
+// of the points (i, log|c_i|)); c[0] and c[n] are non-zero.
+void start_points(const ld *c, int n, cld *z) {
+    ld lg[kMaxDegree + 1];
+    for (int i = 0; i <= n; ++i) {
+        lg[i] = c[i] != 0.0L ? std::log(std::fabs(c[i])) : -std::numeric_limits<ld>::infinity();
+    }
+    int hull[kMaxDegree + 1];
+    int h = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (c[i] == 0.0L) continue;
+        while (h >= 2) {
+            const int a = hull[h - 2], b = hull[h - 1];
+            // b lies on or below the segment a..i: drop it.
+            const ld cross = (lg[b] - lg[a]) * static_cast<ld>(i - a) -
+                             (lg[i] - lg[a]) * static_cast<ld>(b - a);
+            if (cross <= 0.0L) {
+                --h;
+            } else {
+                break;
+            }
+        }
+        hull[h++] = i;
+    }
+    const ld two_pi = 6.283185307179586476925286766559L;
+    constexpr ld kOffset = 0.7L;  // breaks the symmetry about the real axis
+    int k = 0;
+    for (int s = 0; s + 1 < h; ++s) {
+        const int a = hull[s], b = hull[s + 1];
+        const int m = b - a;
+        const ld r = std::exp((lg[a] - lg[b]) / static_cast<ld>(m));
+        for (int j = 0; j < m; ++j) {
+            const ld ang = two_pi * static_cast<ld>(j) / static_cast<ld>(m) +
+                           two_pi * static_cast<ld>(a) / static_cast<ld>(n) + kOffset;
+            z[k++] = std::polar(r, ang);
+        }
+    }
+}
+
+// Aberth-Ehrlich iteration in Gauss-Seidel form. Returns false when an
+// approximation stops being finite.
+bool aberth(const ld *c, int n, cld *z, Eval *ev) {
+    bool frozen[kMaxDegree] = {};
+    ld last[kMaxDegree];
+    for (int i = 0; i < n; ++i) last[i] = std::numeric_limits<ld>::infinity();
+    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+        int active = 0;
+        for (int i = 0; i < n; ++i) {
+            if (frozen[i]) continue;
+            const Eval e = evaluate(c, n, z[i]);
+            if (e.tiny) {
+                frozen[i] = true;
+                continue;
+            }
+            cld sum = 0.0L;
+            for (int j = 0; j < n; ++j) {
+                if (j != i) sum += 1.0L / (z[i] - z[j]);
+            }
+            const cld step = e.corr / (1.0L - e.corr * sum);
+            const ld as = std::abs(step);
+            // Inside the rounding noise a step that does not halve the
+            // previous one makes no progress: keep the better point.
+            if (e.noise && as > 0.5L * last[i]) {
+                frozen[i] = true;
+                continue;
+            }
+            last[i] = as;
+            z[i] -= step;
+            if (!std::isfinite(z[i].real()) || !std::isfinite(z[i].imag())) return false;
+            if (as <= kEps * std::abs(z[i])) {
+                frozen[i] = true;
+            } else {
+                ++active;
+            }
+        }
+        if (active == 0) break;
+    }
+    for (int i = 0; i < n; ++i) ev[i] = evaluate(c, n, z[i]);
+    return true;
+}
+
+// Newton's iteration on the (m-1)-th derivative of p from *x: converges
+// quadratically to a real root of multiplicity m. False when the iteration
+// leaves the safe range or fails to settle.
+bool polish_multiple(const ld *c, int n, int m, ld *x) {
+    ld d[kMaxDegree + 1];
+    const int nd = n - (m - 1);
+    for (int j = 0; j <= nd; ++j) {
+        ld f = 1.0L;
+        for (int t = j + 1; t <= j + m - 1; ++t) f *= static_cast<ld>(t);
+        d[j] = c[j + m - 1] * f;
+    }
+    constexpr int kSteps = 16;
+    for (int it = 0; it < kSteps; ++it) {
+        ld q = d[nd], dq = 0.0L;
+        for (int j = nd - 1; j >= 0; --j) {
+            dq = dq * *x + q;
+            q = q * *x + d[j];
+        }
+        if (!std::isfinite(q) || !std::isfinite(dq)) return false;
+        if (dq == 0.0L) return q == 0.0L;
+        const ld step = q / dq;
+        *x -= step;
+        if (!std::isfinite(*x)) return false;
+        if (std::fabs(step) <= 4.0L * kEps * std::fabs(*x)) return true;
+    }
+    return true;
+}
+
+struct Root {
+    double re;
+    double im;
+};
+
+// Closed form for a x^2 + b x + c with a != 0, coefficients already scaled
+// into a safe range. The discriminant is formed with the products' rounding
+// errors recovered by fma, so its sign is right whenever it can be.
+void quadratic(double c0, double c1, double c2, Root *out) {
+    const double a = c2, b = c1, c = c0;
+    const double bb = b * b;
+    const double ebb = std::fma(b, b, -bb);
+    const double a4 = 4.0 * a;
+    const double ac = a4 * c;
+    const double eac = std::fma(a4, c, -ac);
+    const double disc = (bb - ac) + (ebb - eac);
+    if (disc >= 0.0) {
+        const double sq = std::sqrt(disc);
+        const double q = -0.5 * (b + std::copysign(sq, b));
+        if (q == 0.0) {  // b == 0 and c == 0: double root at 0
+            out[0] = {0.0, 0.0};
+            out[1] = {0.0, 0.0};
+            return;
+        }
+        const double x1 = q / a;
+        const double x2 = c / q;
+        out[0] = {std::fmin(x1, x2), 0.0};
+        out[1] = {std::fmax(x1, x2), 0.0};
+        return;
+    }
+    const double re = -b / (2.0 * a);
+    const double im = std::fabs(std::sqrt(-disc) / (2.0 * a));
+    out[0] = {re, im};
+    out[1] = {re, -im};
+}
+
+bool root_less(const Root &a, const Root &b) {
+    const bool ra = a.im == 0.0, rb = b.im == 0.0;
+    if (ra != rb) return ra;  // real roots first
+    if (a.re != b.re) return a.re < b.re;
+    const double ma = std::fabs(a.im), mb = std::fabs(b.im);
+    if (ma != mb) return ma < mb;
+    return a.im > b.im;  // positive imaginary part first within a pair
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *re, double *im) {
+    *rc = BSSUCC;
+    const int n0 = *degree;
+    if (n0 < 0) {
+        *rc = BSDGENRAT;  // the zero polynomial: every number is a root
+        return 0;
+    }
+    if (n0 > kMaxDegree) {
+        *rc = BSINARG;
+        return 0;
+    }
+    for (int i = 0; i <= n0; ++i) {
+        if (!std::isfinite(coef[i])) {
+            *rc = BSINARG;
+            return 0;
+        }
+    }
+    if (coef[n0] == 0.0) {
+        *rc = BSINARG;  // leading coefficient zero: the degree is not n0
+        return 0;
+    }
+    if (n0 == 0) return 1;
+
+    Root roots[kMaxDegree];
+    int count = 0;
+    // Zero roots are exact: strip the vanishing low coefficients.
+    int low = 0;
+    while (coef[low] == 0.0) {
+        roots[count++] = {0.0, 0.0};
+        ++low;
+    }
+    const int n = n0 - low;
+    // Scale by a power of two so the largest coefficient lies in [0.5, 1).
+    double cmax = 0.0;
+    for (int i = low; i <= n0; ++i) cmax = std::fmax(cmax, std::fabs(coef[i]));
+    int ex = 0;
+    (void)std::frexp(cmax, &ex);
+    double cs[kMaxDegree + 1];
+    for (int i = 0; i <= n; ++i) cs[i] = std::ldexp(coef[low + i], -ex);
+
+    if (n == 1) {
+        roots[count++] = {-cs[0] / cs[1], 0.0};
+    } else if (n == 2) {
+        quadratic(cs[0], cs[1], cs[2], roots + count);
+        count += 2;
+    } else if (n > 2) {
+        ld c[kMaxDegree + 1];
+        for (int i = 0; i <= n; ++i) c[i] = static_cast<ld>(cs[i]);
+        cld z[kMaxDegree];
+        Eval ev[kMaxDegree];
+        start_points(c, n, z);
+        if (!aberth(c, n, z, ev)) {
+            *rc = BSNOCONV;
+            return 0;
+        }
+        // Classification. An approximation whose inclusion disc meets the
+        // real axis may stand for a real root; the others must pair up
+        // with their conjugates, and any that find no partner among the
+        // others take the nearest real candidate as partner.
+        enum Kind { kReal, kUpper, kLower, kPaired };
+        Kind kind[kMaxDegree];
+        int partner[kMaxDegree];
+        for (int i = 0; i < n; ++i) {
+            partner[i] = -1;
+            const ld ai = std::fabs(z[i].imag());
+            kind[i] = ai <= ev[i].radius ? kReal : (z[i].imag() > 0.0L ? kUpper : kLower);
+        }
+        auto mirror_dist = [&](int i, int j) { return std::abs(z[i] - std::conj(z[j])); };
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 0; i < n; ++i) {
+                if (kind[i] != kUpper && kind[i] != kLower) continue;
+                const Kind want = kind[i] == kUpper ? kLower : kUpper;
+                int best = -1;
+                ld bd = std::numeric_limits<ld>::infinity();
+                for (int j = 0; j < n; ++j) {
+                    // First pass: a partner of the opposite half plane;
+                    // second pass: the nearest real candidate.
+                    const bool ok = pass == 0 ? kind[j] == want : kind[j] == kReal;
+                    if (j == i || !ok) continue;
+                    const ld d = mirror_dist(i, j);
+                    if (d < bd) {
+                        bd = d;
+                        best = j;
+                    }
+                }
+                if (best >= 0) {
+                    kind[i] = kPaired;
+                    kind[best] = kPaired;
+                    partner[i] = best;
+                    partner[best] = i;
+                } else if (pass == 1) {
+                    kind[i] = kReal;  // nothing to pair with: it is real
+                }
+            }
+        }
+        // A multiple real root comes out as a cluster of approximations
+        // whose inclusion discs overlap; their mean is far more accurate
+        // than any one of them (the errors of the members cancel to first
+        // order), so every member reports the mean.
+        int group[kMaxDegree];
+        for (int i = 0; i < n; ++i) group[i] = i;
+        auto find = [&](int i) {
+            while (group[i] != i) i = group[i];
+            return i;
+        };
+        for (int i = 0; i < n; ++i) {
+            if (kind[i] != kReal) continue;
+            for (int j = i + 1; j < n; ++j) {
+                if (kind[j] != kReal) continue;
+                if (std::abs(z[i] - z[j]) <= ev[i].radius + ev[j].radius) {
+                    const int a = find(i), b = find(j);
+                    if (a != b) group[std::max(a, b)] = std::min(a, b);
+                }
+            }
+        }
+        ld mean[kMaxDegree];
+        int members[kMaxDegree];
+        for (int i = 0; i < n; ++i) {
+            mean[i] = 0.0L;
+            members[i] = 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (kind[i] != kReal) continue;
+            mean[find(i)] += z[i].real();
+            ++members[find(i)];
+        }
+        // Polish each cluster's mean as a root of multiplicity m: Newton on
+        // the (m-1)-th derivative, whose root there is simple. The merge
+        // stands only when p is at its rounding level at the result;
+        // otherwise the members were distinct roots and keep their values.
+        bool merged[kMaxDegree];
+        for (int g = 0; g < n; ++g) {
+            merged[g] = false;
+            if (members[g] < 2) continue;
+            ld x = mean[g] / static_cast<ld>(members[g]);
+            if (polish_multiple(c, n, members[g], &x) && evaluate(c, n, cld(x, 0.0L)).noise) {
+                mean[g] = x;
+                merged[g] = true;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            if (kind[i] == kReal) {
+                const int g = find(i);
+                const ld x = merged[g] ? mean[g] : z[i].real();
+                roots[count++] = {static_cast<double>(x), 0.0};
+            } else if (partner[i] > i) {
+                const int j = partner[i];
+                const double x = static_cast<double>(0.5L * (z[i].real() + z[j].real()));
+                const double y =
+                    static_cast<double>(0.5L * (std::fabs(z[i].imag()) + std::fabs(z[j].imag())));
+                if (y == 0.0) {  // the pair collapsed onto the axis in rounding
+                    roots[count++] = {x, 0.0};
+                    roots[count++] = {x, 0.0};
+                } else {
+                    roots[count++] = {x, y};
+                    roots[count++] = {x, -y};
+                }
+            }
+        }
+    }
+    // Undo the scaling of the variable: none was applied (only the
+    // coefficients were scaled), so the roots stand; check their range.
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(roots[i].re) || !std::isfinite(roots[i].im)) {
+            *rc = BSNOCONV;
+            return 0;
+        }
+    }
+    std::sort(roots, roots + count, root_less);
+    for (int i = 0; i < count; ++i) {
+        re[i] = roots[i].re;
+        im[i] = roots[i].im;
+    }
+    return 1;
+}
+
+}  // extern "C"

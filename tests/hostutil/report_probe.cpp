@@ -1,0 +1,36 @@
+// A process for the report tests: report_message runs once per process with
+// the environment it was started with.
+//   report_probe SLOT49 ACTION...
+// SLOT49 is written to slot 49 first (when non-zero); each ACTION is
+// "say:TEXT" (report TEXT), "env:VALUE" (set ENVIRONMENT) or "unenv".
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "child_process.hpp"
+#include "hostutil/hostutil.h"
+
+int main(int argc, char **argv) {
+    if (argc < 2) return 2;
+    const auto slot49 = static_cast<int16_t>(std::atoi(argv[1]));
+    if (slot49 != 0) {
+        const int16_t slot = 49;
+        const int16_t write = 2;
+        int16_t value = slot49;
+        slot_access(&slot, &value, &write);
+    }
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("say:", 0) == 0) {
+            report_message(a.c_str() + 4);
+        } else if (a.rfind("env:", 0) == 0) {
+            gktest::set_env("ENVIRONMENT", a.substr(4));
+        } else if (a == "unenv") {
+            gktest::unset_env("ENVIRONMENT");
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,236 @@
+// The kernel's root finder: every case is a polynomial built from known
+// roots; the computed root set must match them, classify real roots with an
+// exact zero imaginary part, pair the complex ones, and multiply back to the
+// input coefficients.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "splinecore/splinecore.h"
+
+namespace {
+
+using cd = std::complex<double>;
+using cl = std::complex<long double>;
+
+// Coefficients (lowest power first) of lead * prod (x - r).
+std::vector<double> from_roots(const std::vector<cd> &roots, double lead) {
+    std::vector<cl> c{cl(1.0L)};
+    for (const cd &r : roots) {
+        std::vector<cl> next(c.size() + 1, cl(0.0L));
+        for (size_t i = 0; i < c.size(); ++i) {
+            next[i + 1] += c[i];
+            next[i] -= c[i] * cl(r.real(), r.imag());
+        }
+        c = next;
+    }
+    std::vector<double> out;
+    for (const cl &v : c) out.push_back(static_cast<double>(v.real() * static_cast<long double>(lead)));
+    return out;
+}
+
+struct Solved {
+    int32_t rc = -1;
+    int16_t ok = -1;
+    std::vector<double> re, im;
+};
+
+Solved solve(const std::vector<double> &coef) {
+    Solved s;
+    const int16_t d = static_cast<int16_t>(coef.size() - 1);
+    s.re.assign(static_cast<size_t>(std::max<int>(d, 1)), 1e300);
+    s.im.assign(static_cast<size_t>(std::max<int>(d, 1)), 1e300);
+    s.ok = BSrpoly(&s.rc, coef.data(), &d, s.re.data(), s.im.data());
+    return s;
+}
+
+struct Case {
+    const char *name;
+    std::vector<cd> roots;
+    double lead;
+    int real_count;      // expected number of roots reported with im == 0.0
+    double root_tol;     // |computed - true| <= root_tol * max(1, |true|)
+    double backward_tol; // coefficient error <= backward_tol * max |coef|
+};
+
+cd c(double re, double im = 0.0) { return {re, im}; }
+
+std::vector<cd> conj_pair(double re, double im) { return {c(re, im), c(re, -im)}; }
+
+std::vector<cd> join(std::initializer_list<std::vector<cd>> parts) {
+    std::vector<cd> out;
+    for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<cd> range_roots(int lo, int hi) {
+    std::vector<cd> out;
+    for (int i = lo; i <= hi; ++i) out.push_back(c(i));
+    return out;
+}
+
+const std::vector<Case> &cases() {
+    static const std::vector<Case> kCases = {
+        {"linear", {c(0.75)}, 4.0, 1, 1e-16, 1e-16},
+        {"quadratic real", {c(1), c(2)}, 1.0, 2, 0.0, 0.0},
+        {"quadratic complex", conj_pair(1, 2), 1.0, 0, 1e-15, 1e-15},
+        {"quadratic double root", {c(1), c(1)}, 1.0, 2, 0.0, 0.0},
+        {"cubic", {c(1), c(2), c(3)}, 1.0, 3, 1e-14, 1e-15},
+        {"mixed quintic", join({{c(2)}, conj_pair(0, 1), conj_pair(1, 2)}), 3.0, 1, 1e-14, 1e-15},
+        {"double root", {c(1), c(1), c(-2)}, 1.0, 3, 1e-7, 1e-15},
+        {"triple root", {c(0.5), c(0.5), c(0.5), c(3)}, 1.0, 4, 1e-4, 1e-15},
+        {"quadruple root", {c(-1), c(-1), c(-1), c(-1), c(2)}, 1.0, 5, 1e-3, 1e-15},
+        {"double complex pair", join({conj_pair(1, 1), conj_pair(1, 1), {c(3)}}), 1.0, 1, 1e-7,
+         1e-8},
+        {"cluster", {c(1), c(1.0001), c(1.0002), c(-4)}, 1.0, 4, 1e-7, 1e-10},
+        {"wilkinson 10", range_roots(1, 10), 1.0, 10, 1e-9, 2e-13},
+        {"wilkinson 20", range_roots(1, 20), 1.0, 20, 1e-4, 1e-3},
+        {"spread magnitudes", join({{c(1e-8), c(1), c(1e8)}, conj_pair(1e5, 1e5)}), 1.0, 3, 1e-12,
+         1e-15},
+        {"tiny coefficients", join({{c(0.5), c(-3)}, conj_pair(2, 1)}), 1e-300, 2, 1e-14, 1e-15},
+        {"huge coefficients", join({{c(0.5), c(-3)}, conj_pair(2, 1)}), 1e300, 2, 1e-14, 1e-15},
+        {"huge roots", join({{c(1e70), c(-2e70)}, conj_pair(0, 3e70)}), 1.0, 2, 1e-14, 1e-15},
+        {"zero roots", {c(0), c(0), c(2), c(-1)}, 1.0, 4, 1e-15, 1e-16},
+        {"roots of unity 20",
+         [] {
+             std::vector<cd> r;
+             for (int i = 0; i < 20; ++i) r.push_back(std::polar(1.0, 2.0 * M_PI * i / 20.0));
+             return r;
+         }(),
+         1.0, 2, 1e-13, 1e-14},
+        {"degree 20 random-like",
+         join({{c(-0.3), c(0.9), c(2.5), c(-7), c(11), c(0.01)}, conj_pair(0.2, 0.7),
+               conj_pair(-1.5, 0.4), conj_pair(3, 3), conj_pair(-0.1, 2), conj_pair(5, 0.25),
+               conj_pair(0.6, 0.05), conj_pair(-2.2, 1.1)}),
+         0.5, 6, 1e-9, 1e-14},
+    };
+    return kCases;
+}
+
+TEST(BSrpoly, RecoversRootSetsBuiltFromKnownRoots) {
+    for (const Case &k : cases()) {
+        SCOPED_TRACE(k.name);
+        std::vector<cd> truth = k.roots;
+        std::vector<double> coef = from_roots(truth, k.lead);
+        if (k.name == std::string("roots of unity 20")) {
+            coef.assign(21, 0.0);
+            coef[0] = -1.0;
+            coef[20] = 1.0;
+        }
+        const Solved s = solve(coef);
+        ASSERT_EQ(s.rc, BSSUCC);
+        ASSERT_EQ(s.ok, 1);
+        const size_t n = truth.size();
+
+        // Real roots have an exact zero imaginary part; pairs are adjacent
+        // conjugates with the positive part first.
+        int reals = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (s.im[i] == 0.0) {
+                ++reals;
+                continue;
+            }
+            ASSERT_LT(i + 1, n);
+            EXPECT_GT(s.im[i], 0.0);
+            EXPECT_EQ(s.re[i + 1], s.re[i]);
+            EXPECT_EQ(s.im[i + 1], -s.im[i]);
+            ++i;
+        }
+        if (k.real_count >= 0) {
+            EXPECT_EQ(reals, k.real_count);
+        }
+
+        // Each true root is matched by a distinct computed one.
+        std::vector<bool> used(n, false);
+        for (const cd &t : truth) {
+            double best = INFINITY;
+            size_t bi = n;
+            for (size_t i = 0; i < n; ++i) {
+                if (used[i]) continue;
+                const double dd = std::abs(cd(s.re[i], s.im[i]) - t);
+                if (dd < best) {
+                    best = dd;
+                    bi = i;
+                }
+            }
+            ASSERT_LT(bi, n);
+            used[bi] = true;
+            EXPECT_LE(best, k.root_tol * std::max(1.0, std::abs(t))) << "root " << t;
+        }
+
+        // Every root leaves a residual at the level of the rounding of the
+        // polynomial's terms there.
+        for (size_t i = 0; i < n; ++i) {
+            const cl z(s.re[i], s.im[i]);
+            cl p = coef.back();
+            long double bound = std::fabs(static_cast<long double>(coef.back()));
+            for (size_t j = coef.size() - 1; j-- > 0;) {
+                p = p * z + static_cast<long double>(coef[j]);
+                bound = bound * std::abs(z) + std::fabs(static_cast<long double>(coef[j]));
+            }
+            EXPECT_LE(std::abs(p), 64.0L * static_cast<long double>(n) * 1.2e-16L * bound)
+                << "residual at " << s.re[i] << " " << s.im[i];
+        }
+
+        // The root set multiplies back to the input polynomial.
+        std::vector<cd> got;
+        for (size_t i = 0; i < n; ++i) got.emplace_back(s.re[i], s.im[i]);
+        const std::vector<double> back = from_roots(got, coef.back());
+        double cmax = 0.0, emax = 0.0;
+        for (size_t i = 0; i < coef.size(); ++i) {
+            cmax = std::max(cmax, std::fabs(coef[i]));
+            emax = std::max(emax, std::fabs(back[i] - coef[i]));
+        }
+        EXPECT_LE(emax, std::max(k.backward_tol, 4e-16 * static_cast<double>(n)) * cmax);
+    }
+}
+
+TEST(BSrpoly, SortsRealRootsAscendingBeforeThePairs) {
+    const Solved s = solve(from_roots(join({{c(3), c(-1)}, conj_pair(-5, 1), {c(0.5)}}), 2.0));
+    ASSERT_EQ(s.rc, BSSUCC);
+    EXPECT_NEAR(s.re[0], -1.0, 1e-14);
+    EXPECT_NEAR(s.re[1], 0.5, 1e-14);
+    EXPECT_NEAR(s.re[2], 3.0, 1e-14);
+    EXPECT_NEAR(s.re[3], -5.0, 1e-14);
+    EXPECT_NEAR(s.im[3], 1.0, 1e-14);
+}
+
+TEST(BSrpoly, ConstantHasNoRoots) {
+    const Solved s = solve({4.0});
+    EXPECT_EQ(s.rc, BSSUCC);
+    EXPECT_EQ(s.ok, 1);
+    EXPECT_EQ(s.re[0], 1e300);
+}
+
+TEST(BSrpoly, RefusesWhatItCannotSolve) {
+    struct Bad {
+        const char *name;
+        std::vector<double> coef;
+        int16_t degree;
+        int32_t rc;
+    };
+    const std::vector<Bad> bad = {
+        {"zero polynomial", {0.0}, -1, BSDGENRAT},
+        {"degree 21", std::vector<double>(22, 1.0), 21, BSINARG},
+        {"leading zero", {1.0, 2.0, 0.0}, 2, BSINARG},
+        {"nan coefficient", {1.0, NAN, 1.0}, 2, BSINARG},
+        {"infinite coefficient", {1.0, 1.0, 1.0, INFINITY}, 3, BSINARG},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.name);
+        double re[22], im[22];
+        std::fill(std::begin(re), std::end(re), 1e300);
+        std::fill(std::begin(im), std::end(im), 1e300);
+        int32_t rc = BSSUCC;
+        EXPECT_EQ(BSrpoly(&rc, b.coef.data(), &b.degree, re, im), 0);
+        EXPECT_EQ(rc, b.rc);
+        EXPECT_EQ(re[0], 1e300);
+        EXPECT_EQ(im[0], 1e300);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,466 @@
+// The POSIX stand-ins of the Win32 calls, checked against the documented
+// Win32 behaviour on real files, libraries and registry files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "child_process.hpp"
+#include "win32/win32.h"
+
+namespace fs = std::filesystem;
+using gktest::file_bytes;
+using gktest::ScratchDir;
+using gktest::put_file;
+
+namespace {
+
+std::string all_bytes() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+    return s + s;
+}
+
+// Sets a variable for the lifetime of the object.
+class EnvGuard {
+public:
+    EnvGuard(const char *name, const std::string &value) : name_(name) {
+        if (const char *old = std::getenv(name)) old_ = old, had_ = true;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvGuard() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char *name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+std::string win32_test_posix(std::string p) {
+    for (char &c : p) {
+        if (c == '\\') c = '/';
+    }
+    return p;
+}
+
+class Win32Files : public ::testing::Test {
+protected:
+    ScratchDir dir;
+};
+
+TEST_F(Win32Files, OpenFileResolvesTheFullPathWithEitherSeparator) {
+    fs::create_directories(dir.path() / "a" / "b");
+    put_file(dir.file("a/b/r.txt"), "x");
+    const std::string full = fs::canonical(dir.path()).string() + "/a/b/r.txt";
+    const std::string old = fs::current_path().string();
+    fs::current_path(fs::canonical(dir.path()));
+    struct Case {
+        const char *name;
+        std::string path;
+    } cases[] = {
+        {"relative", "a/b/r.txt"},
+        {"backslashes", "a\\b\\r.txt"},
+        {"dot and dot-dot", "./a/./b/../b//r.txt"},
+        {"absolute", full},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OFSTRUCT of;
+        std::memset(&of, 0x5a, sizeof of);
+        EXPECT_NE(OpenFile(c.path.c_str(), &of, OF_EXIST), HFILE_ERROR);
+        EXPECT_STREQ(of.szPathName, full.c_str());
+        EXPECT_EQ(of.nErrCode, 0);
+    }
+    fs::current_path(old);
+}
+
+TEST_F(Win32Files, OpenFileRefusesMissingFilesDirectoriesAndLongPaths) {
+    // Build a file whose full path is exactly 127 characters, then one of 128.
+    const std::string base = fs::canonical(dir.path()).string() + "/";
+    ASSERT_LT(base.size(), 100u);
+    const std::string fits = base + std::string(127 - base.size(), 'f');
+    const std::string over = base + std::string(128 - base.size(), 'g');
+    put_file(fits, "x");
+    put_file(over, "x");
+    OFSTRUCT of;
+    ASSERT_NE(OpenFile(fits.c_str(), &of, OF_EXIST), HFILE_ERROR);
+    EXPECT_EQ(std::string(of.szPathName), fits);
+
+    struct Case {
+        const char *name;
+        std::string path;
+        DWORD error;
+    } cases[] = {
+        {"missing", base + "none.txt", ERROR_FILE_NOT_FOUND},
+        {"directory", base, ERROR_ACCESS_DENIED},
+        {"128 characters", over, ERROR_FILENAME_EXCED_RANGE},
+        {"empty", "", ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenFile(c.path.c_str(), &of, OF_EXIST), HFILE_ERROR);
+        EXPECT_EQ(of.nErrCode, c.error);
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(of.szPathName[0], '\0');
+    }
+}
+
+TEST_F(Win32Files, CopyFileCopiesEveryByteAndHonoursFailIfExists) {
+    const std::string src = dir.file("src.bin");
+    const std::string dst = dir.file("dst.bin");
+    put_file(src, all_bytes());
+    ASSERT_TRUE(CopyFileA(src.c_str(), dst.c_str(), TRUE));
+    EXPECT_EQ(file_bytes(dst), all_bytes());
+
+    put_file(dst, "older and longer than nothing");
+    EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), TRUE));
+    EXPECT_EQ(file_bytes(dst), "older and longer than nothing");
+    ASSERT_TRUE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
+    EXPECT_EQ(file_bytes(dst), all_bytes());
+}
+
+TEST_F(Win32Files, CopyFileNeverTruncatesItsOwnSource) {
+    const std::string src = dir.file("same.txt");
+    put_file(src, "keep me");
+    fs::create_symlink(src, dir.file("link.txt"));
+    const std::string other = dir.path().string() + "\\same.txt";
+    for (const std::string &dst : {src, dir.file("link.txt"), other}) {
+        SCOPED_TRACE(dst);
+        EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
+        EXPECT_EQ(file_bytes(src), "keep me");
+    }
+    EXPECT_FALSE(CopyFileA(src.c_str(), dir.str().c_str(), FALSE));
+    EXPECT_FALSE(CopyFileA(dir.file("missing").c_str(), dir.file("x").c_str(), FALSE));
+    EXPECT_FALSE(fs::exists(dir.file("x")));
+}
+
+TEST_F(Win32Files, MoveFileReplacesOnlyWhenAsked) {
+    const std::string a = dir.file("a.txt");
+    const std::string b = dir.file("b.txt");
+    put_file(a, "A");
+    put_file(b, "B");
+    EXPECT_FALSE(MoveFileExA(a.c_str(), b.c_str(), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(file_bytes(b), "B");
+    ASSERT_TRUE(MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(file_bytes(b), "A");
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+}
+
+TEST_F(Win32Files, MoveFileCopiesAcrossFileSystemsOnlyWhenAllowed) {
+    struct stat here {}, shm {};
+    if (stat(dir.str().c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev ||
+        access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    }
+    const std::string src = dir.file("far.bin");
+    const std::string dst = "/dev/shm/gktest-move-" + std::to_string(getpid());
+    put_file(src, all_bytes());
+    EXPECT_FALSE(MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SAME_DEVICE));
+    EXPECT_TRUE(fs::exists(src));
+    ASSERT_TRUE(MoveFileExA(src.c_str(), dst.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED));
+    EXPECT_EQ(file_bytes(dst), all_bytes());
+    EXPECT_FALSE(fs::exists(src));
+    fs::remove(dst);
+}
+
+TEST_F(Win32Files, DeleteFileDeletesFilesOnly) {
+    const std::string f = dir.file("gone.txt");
+    put_file(f, "x");
+    fs::create_directory(dir.file("sub"));
+    EXPECT_TRUE(DeleteFileA(f.c_str()));
+    EXPECT_FALSE(fs::exists(f));
+    EXPECT_FALSE(DeleteFileA(f.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileA(dir.file("sub").c_str()));
+    EXPECT_TRUE(fs::is_directory(dir.file("sub")));
+}
+
+TEST_F(Win32Files, AccessTestsExistenceAndPermissions) {
+    const std::string f = dir.file("ro.txt");
+    put_file(f, "x");
+    chmod(f.c_str(), 0400);
+    EXPECT_EQ(_access(f.c_str(), 0), 0);
+    EXPECT_EQ(_access(f.c_str(), 4), 0);
+    EXPECT_EQ(_access((dir.str() + "\\ro.txt").c_str(), 0), 0);
+    EXPECT_EQ(_access(dir.file("none").c_str(), 0), -1);
+    if (geteuid() != 0) {
+        EXPECT_EQ(_access(f.c_str(), 2), -1);
+    }
+}
+
+std::set<std::string> find_all(const std::string &pattern) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.insert(data.cFileName);
+    } while (FindNextFileA(h, &data));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(h));
+    return names;
+}
+
+TEST_F(Win32Files, FindMatchesWildcardsInTheLastComponent) {
+    for (const char *n : {"a1.txt", "a22.txt", "b.txt", "b.txt.bak", "noext", "A1.TXT"}) put_file(dir.file(n), n);
+    fs::create_directory(dir.file("sub.txt"));
+    const std::string d = dir.str() + "/";
+    using Names = std::set<std::string>;
+    struct Case {
+        const char *pattern;
+        Names expected;
+    } cases[] = {
+        {"*.txt", {"a1.txt", "a22.txt", "b.txt", "sub.txt"}},
+        {"a?.txt", {"a1.txt"}},
+        {"a*", {"a1.txt", "a22.txt"}},
+        {"*.*", {".", "..", "a1.txt", "a22.txt", "b.txt", "b.txt.bak", "noext", "A1.TXT", "sub.txt"}},
+        {"*t*x*", {"a1.txt", "a22.txt", "b.txt", "b.txt.bak", "sub.txt"}},
+        {"b.txt", {"b.txt"}},
+        {"??????", {"a1.txt", "A1.TXT"}},
+        {"none*", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(find_all(d + c.pattern), c.expected);
+    }
+    EXPECT_EQ(find_all(dir.str() + "\\a?.txt"), Names{"a1.txt"});
+    WIN32_FIND_DATAA data;
+    EXPECT_EQ(FindFirstFileA((d + "none*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFileA((d + "missing/*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(Win32Files, FindReportsDirectoriesAndSizes) {
+    put_file(dir.file("five.bin"), "12345");
+    fs::create_directory(dir.file("five.dir"));
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((dir.str() + "/five.*").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "five.bin");
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    ASSERT_TRUE(FindNextFileA(h, &data));
+    EXPECT_STREQ(data.cFileName, "five.dir");
+    EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(FindNextFileA(h, &data));
+    FindClose(h);
+}
+
+TEST_F(Win32Files, TemporaryFilesArePrivateFreshAndNamedWithThePrefix) {
+    char a[256];
+    char b[256];
+    for (const std::string &d : {dir.str(), dir.str() + "\\", dir.str() + "/"}) {
+        SCOPED_TRACE(d);
+        FILE *fa = w32_create_temp_file(d.c_str(), "cpa", a, sizeof a);
+        FILE *fb = w32_create_temp_file(d.c_str(), "cpa", b, sizeof b);
+        ASSERT_NE(fa, nullptr);
+        ASSERT_NE(fb, nullptr);
+        EXPECT_STRNE(a, b);
+        for (const char *p : {a, b}) {
+            const std::string name = fs::path(win32_test_posix(p)).filename().string();
+            EXPECT_EQ(name.rfind("cpa", 0), 0u) << name;
+            struct stat st {};
+            ASSERT_EQ(stat(win32_test_posix(p).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            EXPECT_EQ(st.st_size, 0);
+        }
+        EXPECT_EQ(std::fputs("data", fa) >= 0, true);
+        std::fclose(fa);
+        std::fclose(fb);
+        EXPECT_EQ(file_bytes(win32_test_posix(a)), "data");
+    }
+    const auto before = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+    char small[8];
+    EXPECT_EQ(w32_create_temp_file(dir.str().c_str(), "cpa", small, sizeof small), nullptr);
+    EXPECT_EQ(w32_create_temp_file((dir.str() + "/missing").c_str(), "cpa", a, sizeof a), nullptr);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), before);
+}
+
+
+// ---- Libraries ----
+
+TEST(Win32Library, DllNamesMapToSharedLibrariesAndTheProviderSettingWins) {
+    const std::string lib_dir = MSGFORMS_LIB_DIR;
+    HMODULE h = LoadLibraryA((lib_dir + "\\MSGFORMS.DLL").c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(GetProcAddress(h, "msgforms_message_form"), nullptr);
+    EXPECT_EQ(GetProcAddress(h, "MAPISendMail"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(h));
+
+    {
+        EnvGuard g("BATCHMAIL_MAPI_LIBRARY", lib_dir + "/libmsgforms.so");
+        for (const char *name : {"MAPI32.DLL", "mapi32.dll"}) {
+            SCOPED_TRACE(name);
+            HMODULE m = LoadLibraryA(name);
+            ASSERT_NE(m, nullptr);
+            EXPECT_NE(GetProcAddress(m, "msgforms_message_form"), nullptr);
+            FreeLibrary(m);
+        }
+    }
+    {
+        EnvGuard g("BATCHMAIL_MAPI_LIBRARY", lib_dir + "/no-such-provider.so");
+        EXPECT_EQ(LoadLibraryA("MAPI32.DLL"), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    }
+    EXPECT_EQ(LoadLibraryA("GKTEST-NO-SUCH-LIBRARY.DLL"), nullptr);
+    EXPECT_EQ(LoadLibraryA(""), nullptr);
+}
+
+// ---- Registry ----
+
+class Win32Registry : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    std::string file = dir.file("test.reg");
+    EnvGuard guard{"BATCHMAIL_REGISTRY", file};
+
+    // Reads HKLM\<key>\<value> into a buffer of size bytes filled with 0xEE.
+    LONG query(const std::string &key, const char *value, DWORD size, DWORD *type, std::string *bytes,
+               DWORD *got = nullptr) {
+        HKEY k = nullptr;
+        LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k);
+        if (rc != ERROR_SUCCESS) return rc;
+        std::string buf(size, '\xEE');
+        DWORD n = size;
+        rc = RegQueryValueExA(k, value, nullptr, type, reinterpret_cast<BYTE *>(buf.data()), &n);
+        if (got != nullptr) *got = n;
+        if (bytes != nullptr) *bytes = buf;
+        EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+        return rc;
+    }
+};
+
+constexpr const char *kSample =
+    "Windows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "; the services\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server]\r\n"
+    "\"Type\"=dword:00000110\r\n"
+    "\"DisplayName\"=\"Orvanta \\\"Batch\\\" Server\"\r\n"
+    "\"Short\"=hex:10,01\r\n"
+    "\"Long\"=hex:01,02,03,\\\r\n"
+    "  04,05\r\n"
+    "\"Multi\"=hex(7):61,00,00,00\r\n"
+    "@=\"default\"\r\n"
+    "\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Gone]\r\n"
+    "\"Type\"=dword:00000010\r\n"
+    "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Gone]\r\n";
+
+TEST_F(Win32Registry, ReadsTheValueKindsOfARegFile) {
+    put_file(file, kSample);
+    const std::string key = "SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server";
+    struct Case {
+        const char *name;
+        DWORD type;
+        std::string data;
+    } cases[] = {
+        {"Type", REG_DWORD, std::string("\x10\x01\x00\x00", 4)},
+        {"type", REG_DWORD, std::string("\x10\x01\x00\x00", 4)},
+        {"DisplayName", REG_SZ, std::string("Orvanta \"Batch\" Server\0", 23)},
+        {"Short", REG_BINARY, std::string("\x10\x01", 2)},
+        {"Long", REG_BINARY, std::string("\x01\x02\x03\x04\x05", 5)},
+        {"Multi", REG_MULTI_SZ, std::string("a\0\0\0", 4)},
+        {"", REG_SZ, std::string("default\0", 8)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DWORD type = 99;
+        DWORD got = 0;
+        std::string bytes;
+        ASSERT_EQ(query(key, c.name, 64, &type, &bytes, &got), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        ASSERT_EQ(got, c.data.size());
+        EXPECT_EQ(bytes.substr(0, got), c.data);
+        EXPECT_EQ(bytes[got], '\xEE') << "wrote past the value";
+    }
+    // Key names are case-insensitive, and both roots of a path exist.
+    EXPECT_EQ(query("system\\currentcontrolset\\services\\ORVANTA BATCH SERVER", "Type", 4, nullptr, nullptr),
+              ERROR_SUCCESS);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet", 0, KEY_READ, &k), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_EQ(query(key, "Missing", 64, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(query("SYSTEM\\CurrentControlSet\\Services\\Gone", "Type", 64, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(query("SYSTEM\\CurrentControlSet\\Services\\Orvanta", "Type", 64, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Win32Registry, ASmallBufferGetsMoreDataAndStaysUntouched) {
+    put_file(file, kSample);
+    const std::string key = "SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server";
+    std::string bytes;
+    DWORD got = 0;
+    EXPECT_EQ(query(key, "Type", 3, nullptr, &bytes, &got), ERROR_MORE_DATA);
+    EXPECT_EQ(got, 4u);
+    EXPECT_EQ(bytes, std::string(3, '\xEE'));
+}
+
+TEST_F(Win32Registry, OpensKeysRelativeToOpenKeys) {
+    put_file(file, kSample);
+    HKEY machine = nullptr;
+    HKEY service = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &machine), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(machine, "SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server", 0, KEY_READ,
+                            &service),
+              ERROR_SUCCESS);
+    BYTE data[4] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(service, "Type", nullptr, &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(data[1], 0x01);
+    RegCloseKey(service);
+    RegCloseKey(machine);
+}
+
+TEST_F(Win32Registry, MissingForeignAndUtf16Files) {
+    const std::string key = "SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server";
+    EXPECT_EQ(query(key, "Type", 64, nullptr, nullptr), ERROR_FILE_NOT_FOUND);  // no file at all
+    std::string foreign = kSample;
+    foreign.replace(0, 36, "Windows Registry Editor Version 9.99");
+    put_file(file, foreign);
+    EXPECT_EQ(query(key, "Type", 64, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+
+    // regedit's own export format: UTF-16LE with a byte-order mark.
+    std::string wide = "\xff\xfe";
+    for (const char c : std::string(kSample)) {
+        wide += c;
+        wide += '\0';
+    }
+    put_file(file, wide);
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_EQ(query(key, "Type", 64, &type, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x10\x01\x00\x00", 4));
+}
+
+TEST_F(Win32Registry, TheInstalledDefaultLetsTheBatchServiceMail) {
+    gktest::put_file(file, file_bytes(DEFAULT_REGISTRY));
+    DWORD type = 0;
+    std::string bytes;
+    ASSERT_EQ(query("SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server", "Type", 1024, &type, &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x10\x01\x00\x00", 4));
+}
+
+}  // namespace

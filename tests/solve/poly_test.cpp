@@ -1,0 +1,99 @@
+// MArpoly: real roots of a polynomial given highest power first.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "geokern/solve.h"
+#include "trace_log.hpp"
+
+namespace {
+
+using gktest::kSentinel;
+using gktest::TraceLog;
+
+struct Out {
+    StatusWord st = 0;
+    int16_t ok = -1;
+    int16_t k = -1;
+    std::vector<double> r;
+};
+
+Out run(std::vector<double> a, int16_t d) {
+    Out o;
+    o.r.assign(24, kSentinel);
+    o.ok = MArpoly(&o.st, &d, a.data(), &o.k, o.r.data());
+    return o;
+}
+
+TEST(MArpoly, KeepsExactlyTheRealRoots) {
+    struct Case {
+        const char *name;
+        std::vector<double> a;  // highest power first
+        std::vector<double> want;
+    };
+    const std::vector<Case> cases = {
+        {"x^2 - 3x + 2", {1, -3, 2}, {1, 2}},
+        {"leading zero: cubic solved as quadratic", {0, 2, -6, 4}, {1, 2}},
+        {"x^2 + 1", {1, 0, 1}, {}},
+        {"(x-1)^2 (x+3)(x^2+1): double root twice", {1, 1, -4, 4, -5, 3}, {-3, 1, 1}},
+        {"x^3 (x - 5): zero roots", {1, -5, 0, 0, 0}, {0, 0, 0, 5}},
+        {"non-zero constant", {7}, {}},
+        {"two leading zeros, linear", {0, 0, 4, -2}, {0.5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceLog log;
+        const Out o = run(c.a, static_cast<int16_t>(c.a.size() - 1));
+        EXPECT_EQ(o.st, MASUCC);
+        EXPECT_EQ(o.ok, 1);
+        ASSERT_EQ(o.k, static_cast<int16_t>(c.want.size()));
+        for (size_t i = 0; i < c.want.size(); ++i) EXPECT_NEAR(o.r[i], c.want[i], 1e-12);
+        EXPECT_EQ(o.r[c.want.size()], kSentinel);
+        EXPECT_EQ(log.count(), 0);
+    }
+}
+
+TEST(MArpoly, QuarticFromAConicHasItsFourRealRoots) {
+    // (x - 0.3)(x + 0.8)(x - 1.7)(x + 2.9), expanded in the test.
+    const double r[4] = {0.3, -0.8, 1.7, -2.9};
+    std::vector<double> c{1.0};
+    for (double v : r) {
+        std::vector<double> n(c.size() + 1, 0.0);
+        for (size_t i = 0; i < c.size(); ++i) {
+            n[i] += c[i];
+            n[i + 1] -= c[i] * v;
+        }
+        c = n;
+    }
+    const Out o = run(c, 4);
+    ASSERT_EQ(o.k, 4);
+    const double want[4] = {-2.9, -0.8, 0.3, 1.7};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(o.r[static_cast<size_t>(i)], want[i], 1e-13);
+}
+
+TEST(MArpoly, FailuresAreTracedAndLeaveNoRoots) {
+    struct Case {
+        const char *name;
+        std::vector<double> a;
+        int16_t d;
+    };
+    const std::vector<Case> cases = {
+        {"degree 21", std::vector<double>(22, 1.0), 21},
+        {"all coefficients zero", {0, 0, 0}, 2},
+        {"not finite", {1, NAN, 2}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceLog log;
+        const Out o = run(c.a, c.d);
+        EXPECT_EQ(o.st, MAFAIL);
+        EXPECT_EQ(o.ok, 0);
+        EXPECT_EQ(o.k, 0);
+        EXPECT_EQ(o.r[0], kSentinel);
+        const std::vector<gktest::TraceEntry> want{{MAFAIL, "MArpoly"}};
+        EXPECT_EQ(log.entries(), want);
+    }
+}
+
+}  // namespace
