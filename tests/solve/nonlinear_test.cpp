@@ -553,6 +553,7 @@ TEST(Qnewton, RefusalsAndNoIterations) {
 // line search shortens the step by 0.6 until a trial passes; when none does
 // the point still moves by the last (tenth) shortening.
 struct Walled {
+    explicit Walled(double w) : wall(w) {}
     double wall;
     int fail_on_call = -1;
     int calls = 0;
