@@ -132,8 +132,8 @@ GK_API int16_t GK_CDECL MAsecant(StatusWord *st, const double *a, const double *
  *              (sum of squares <= tol[1]^2) at some point: true, x the best.
  *   MAINVALID  maxit iterations without meeting the residual tolerance
  *              (maxit <= 0 included: x = x0): false, x the best point.
- *   MAFAIL     fn returned false: false, x the point it was given last
- *              before the line search (the current point); or an unknown
+ *   MAFAIL     fn returned false: false, x the current iterate (the point
+ *              of the iteration, not a line-search trial); or an unknown
  *              became NaN: false, x the best point.
  *   MABADARG   m or n outside 1 to 10: false, x not written. */
 GK_API int16_t GK_CDECL MAqnewton(StatusWord *st, const int16_t *m, const int16_t *n, const double *x0,
