@@ -56,7 +56,7 @@ GK_API double GK_CDECL MAsqrt(StatusWord *st, const double *x);
  * (distinct; either may be the double x points to).
  * The argument is reduced modulo the double 2pi = 6.283185307179586, so for
  * large |x| the results follow that fixed period; both are accurate in
- * absolute terms (about 1e-16, plus the rounding of the reduction, about one
+ * absolute terms (a few 1e-16, plus the rounding of the reduction, up to one
  * unit in the last place of x). Always returns true.
  * |x| of 2^31 * 2pi (about 1.349e10) or more, infinities and not-a-number
  * lie beyond the reduction: s and c are NaN and the status MAFAIL (the

@@ -112,7 +112,7 @@ inline void eval_h(const Curve &c, int32_t l, double u, int nd, V4 *out) {
     for (int j = 0; j <= p; ++j) ders[0][j] = ndu[j][p];
     const int top = nd < p ? nd : p;
     for (int r = 0; r <= p; ++r) {
-        double a[2][kMaxOrder];
+        double a[2][kMaxOrder] = {};
         int s1 = 0, s2 = 1;
         a[0][0] = 1.0;
         for (int kk = 1; kk <= top; ++kk) {

@@ -305,8 +305,9 @@ SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_c
 /* Joins curve2 to the end of curve1 into `result`: the end of curve1 must
  * meet the start of curve2 within dist_tol. bool: 1 on success.
  *
- * Both curves must be clamped at both ends (order-fold end knots, as every
- * open curve geokern builds). The curve of lower order is raised to the
+ * An input that is not clamped at both ends (order-fold end knots) is
+ * first clamped by knot insertion into a work buffer, so periodic curves
+ * join by their parameter range [u_min, u_max]. The curve of lower order is raised to the
  * higher order first (exact degree elevation), so the result has order
  * k = max(order1, order2). curve2 is shifted in parameter to start at
  * curve1's u_max (the result runs on [u_min1, u_max1 + u_max2 - u_min2]);
@@ -324,9 +325,8 @@ SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_c
  * Header: order k, is_periodic 0, is_nonuniform 1, is_rational as above,
  * is_planar from the kernel's planarity test of the poles, is_closed when
  * the joined ends coincide within dist_tol, boundary_count 0.
- * Raising the order takes a work buffer from BSdbgalloc.
- * rc: BSSUCC; BSINARG (malformed or unclamped curve, weights of opposite
- * signs); BSNOTMEET (the ends are farther apart than dist_tol);
+ * Clamping and raising the order take work buffers from BSdbgalloc.
+ * rc: BSSUCC; BSINARG (malformed curve, weights of opposite signs); BSNOTMEET (the ends are farther apart than dist_tol);
  * BSNOMEMORY. The result is untouched on failure. */
 SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2,
                          BspCurve *result);
@@ -364,6 +364,151 @@ SC_API void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t
  * rc: BSSUCC; BSINARG (count < 1, zero weight, non-finite point). */
 SC_API void BScumdist(int32_t *rc, const int32_t *count, const Point3 *poles,
                       const double *weights, double *length);
+
+/* ---- Circular arcs ---- */
+
+/* The circular arc from *start about the axis through *centre along
+ * *normal, turning counter-clockwise about the normal (right-hand rule) to
+ * the direction of *end, as an exact rational quadratic curve. bool: 1 on
+ * success.
+ *
+ * The circle is the one the start point traces about the axis (its centre
+ * is the foot of the start point on the axis, i.e. *centre itself when
+ * start - centre is perpendicular to the normal); the arc ends at the point
+ * of that circle in the direction of *end seen from the axis, which is
+ * *end itself when it lies on the circle. An end direction within 1e-13
+ * rad of the start direction gives the full circle (closed at the start
+ * point).
+ *
+ * Form: the sweep theta in (0, 2 pi] is cut into nseg = ceil(theta / (pi/2))
+ * segments of equal angle (1 to 4, none over a quarter turn). Poles: the
+ * segment end points on the circle and between them the middle poles at
+ * r / cos(theta / (2 nseg)) on the bisectors, stored multiplied by their
+ * weight cos(theta / (2 nseg)); end-point weights 1. Knots on [0, 1]:
+ * 0, 0, 0, 1/nseg, 1/nseg, ..., (nseg-1)/nseg twice, 1, 1, 1.
+ * Sizes: 2 nseg + 1 poles and weights and 2 nseg + 4 knots; at most 9
+ * poles, 9 weights and 12 knots.
+ * Header: order 3, is_rational 1, is_periodic 0, is_planar 1,
+ * is_nonuniform 1 when nseg > 1 (0 for one segment), is_closed 1 for the
+ * full circle, boundary_count 0.
+ *
+ * out  sweep   when not null: theta (radians)
+ * out  radius  when not null: the radius
+ * rc: BSSUCC; BSINARG (non-finite input); BSDGENRAT (zero normal, start on
+ * the axis, end on the axis). The curve is untouched on failure. */
+SC_API int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre,
+                          const Point3 *end, const Point3 *normal, BspCurve *curve,
+                          double *sweep, double *radius);
+
+/* The arc from p1 through p2 to p3 on their circumcircle, built by
+ * BSprepcarc (same form and sizes: at most 9 poles, 9 weights, 12 knots);
+ * it turns counter-clockwise about (p2 - p1) x (p3 - p2). bool: 1 on
+ * success. rc: BSSUCC; BSINARG (non-finite point); BSDGENRAT for collinear
+ * points, p1 = p2, or p1 = p3 (no arc is determined); curve untouched. */
+SC_API int16_t BSarc3pts(int32_t *rc, const Point3 *p1, const Point3 *p2, const Point3 *p3,
+                         BspCurve *curve);
+
+/* The parameter u in [0, 1] at which the one-segment rational quadratic arc
+ * of opening *arc_angle (weights 1, cos(arc_angle / 2), 1, knots
+ * 0, 0, 0, 1, 1, 1; the quarter-circle form for pi/2) has turned by `angle`
+ * from its start: u = T / (sin a + T (1 - cos a)), a = arc_angle / 2,
+ * T = tan(angle / 2).
+ * in arc_angle (0 < arc_angle <= pi); in angle (by value, 0 to arc_angle;
+ * 64 ulps beyond the ends are clamped); out par.
+ * rc: BSSUCC; BSINARG otherwise (par untouched). */
+SC_API void BSangarctou(const double *arc_angle, double angle, double *par, int32_t *rc);
+
+/* ---- Frames ---- */
+
+/* An orthonormal right-handed frame at *origin: frame[0..2] the unit x
+ * axis, frame[3..5] the y axis, frame[6..8] z = x cross y (rows, world
+ * coordinates).
+ * flag non-zero: x points exactly towards *xpt and y is the part of
+ *   (*ypt - origin) perpendicular to x (y towards the side of *ypt);
+ * flag zero: y points exactly towards *ypt and x is the part of
+ *   (*xpt - origin) perpendicular to y.
+ * bool: 1 on success. rc: BSSUCC; BSINARG (non-finite input); BSDGENRAT
+ * when a point coincides with the origin or the three are collinear
+ * (frame untouched). */
+SC_API int16_t BSlocalcord(int32_t *rc, const Point3 *origin, const Point3 *xpt,
+                           const Point3 *ypt, const int16_t *flag, double *frame);
+
+/* World to local: *result = F (point - origin) / scale, F the frame of
+ * BSlocalcord (rows are the axes). bool: 1; BSINARG and 0 for a zero or
+ * non-finite scale. result may be point. */
+SC_API int16_t BSptoldtnw(int32_t *rc, const Point3 *origin, const double *frame,
+                          const double *scale, const Point3 *point, Point3 *result);
+
+/* Local to world: *result = origin + scale F^T point. bool: 1; BSINARG and
+ * 0 for a non-finite scale. result may be point. */
+SC_API int16_t BSptnwtold(int32_t *rc, const Point3 *origin, const double *frame,
+                          const double *scale, const Point3 *point, Point3 *result);
+
+/* Places a curve given in local coordinates in world space: each geometric
+ * pole p becomes origin + scale (p.x axes[0] + p.y axes[1] + p.z axes[2])
+ * (axes: the world directions of the local x, y and z axes; any three
+ * vectors give the affine map). Weights, knots and the header are copied;
+ * result may be curve itself (in place), otherwise it needs the input's
+ * sizes. bool: 1 on success. rc: BSSUCC; BSINARG (malformed curve,
+ * non-finite origin, axes or scale; result untouched). */
+SC_API int16_t BScvntoo(int32_t *rc, const Point3 *origin, const Point3 axes[3],
+                        const double *scale, const BspCurve *curve, BspCurve *result);
+
+/* Normalises the end weights of a rational curve to 1 without changing its
+ * geometry or its parameter range: the Mobius reparametrisation
+ *     mu = sigma / (lambda + (1 - lambda) sigma),  lambda = (w_last/w_first)^(1/(order-1)),
+ * (mu, sigma the old and new parameters scaled to [0, 1]) moves the knots
+ * and multiplies weight i by prod_{j=1..order-1} (lambda + (1 - lambda)
+ * sigma(t[i+j])), then one common factor makes the first weight 1; poles
+ * are rescaled with their weights. A non-rational curve is copied.
+ * result may be curve itself; otherwise it needs the input's sizes.
+ * rc: BSSUCC; BSINARG (malformed curve; an unclamped rational curve whose
+ * end weights differ; result untouched). */
+SC_API void BSchgcvewts(const BspCurve *curve, BspCurve *result, int32_t *rc);
+
+/* ---- Conic analysis ---- */
+
+#define BSCONIC_PARABOLA  6
+#define BSCONIC_HYPERBOLA 7
+#define BSCONIC_ELLIPSE   8  /* also the degenerate ellipses: a point, a segment */
+#define BSCONIC_CIRCLE    9
+
+/* Recognises the conic that carries a rational quadratic curve (order 3).
+ * Each knot span is taken as a rational Bezier piece with weights
+ * w0, w1, w2; its shape factor w1^2 / (w0 w2) tells ellipse (< 1),
+ * parabola (within 1e-12 of 1) or hyperbola (> 1), and the centre and
+ * axes follow from the implicit equation tau1^2 = 4 (w1^2 / (w0 w2)) tau0
+ * tau2 in the barycentric coordinates of its control triangle. Every span
+ * must carry the same conic (centre, semi-axes, plane and axis within
+ * dist_tol); collinear control points (within dist_tol) make the
+ * degenerate ellipse: a segment (semi_axis2 = 0, semi_axis1 half its
+ * length, centre its midpoint, the axis along it) or a point (both 0).
+ *
+ * out kind        BSCONIC_CIRCLE (9): semi-axes within dist_tol of each
+ *                 other; BSCONIC_ELLIPSE (8): an ellipse, or degenerate
+ *                 as above; BSCONIC_PARABOLA (6), BSCONIC_HYPERBOLA (7):
+ *                 written with rc BSNOTELLIPSE and no other output
+ * out centre      the centre
+ * out semi_axis1  the semi-major axis (for a circle the radius)
+ * out semi_axis2  the semi-minor axis
+ * The six further outputs may each be null:
+ * out normal      unit normal of the conic's plane, oriented by the turning
+ *                 of the first span ((0, 0, 0) when degenerate)
+ * out axis_dir    unit direction of the first (major) axis; for a circle
+ *                 towards the curve's start point; otherwise the sense
+ *                 that points towards the side of the first span's start
+ * out axis_end    centre + semi_axis1 * axis_dir, the end of the first axis
+ * out axis_end_again  the same point again (both positions carry it)
+ * out minor_end   centre + semi_axis2 * (normal x axis_dir)
+ * out start       the curve's first pole as a geometric point
+ * out rc          BSSUCC; BSINARG (malformed curve); BSNOTCONIC (order
+ *                 other than 3, spans on different conics, a zero middle
+ *                 weight); BSNOTELLIPSE (parabola, hyperbola). Only `kind`
+ *                 is written with BSNOTELLIPSE, nothing on other failures. */
+SC_API void BSconicprp(const BspCurve *curve, int32_t *kind, Point3 *centre,
+                       double *semi_axis1, double *semi_axis2, Point3 *normal,
+                       Point3 *axis_dir, Point3 *axis_end, Point3 *axis_end_again,
+                       Point3 *minor_end, Point3 *start, int32_t *rc);
 
 #ifdef __cplusplus
 }
