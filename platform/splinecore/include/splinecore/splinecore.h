@@ -305,8 +305,9 @@ SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_c
 /* Joins curve2 to the end of curve1 into `result`: the end of curve1 must
  * meet the start of curve2 within dist_tol. bool: 1 on success.
  *
- * Both curves must be clamped at both ends (order-fold end knots, as every
- * open curve geokern builds). The curve of lower order is raised to the
+ * An input that is not clamped at both ends (order-fold end knots) is
+ * first clamped by knot insertion into a work buffer, so periodic curves
+ * join by their parameter range [u_min, u_max]. The curve of lower order is raised to the
  * higher order first (exact degree elevation), so the result has order
  * k = max(order1, order2). curve2 is shifted in parameter to start at
  * curve1's u_max (the result runs on [u_min1, u_max1 + u_max2 - u_min2]);
@@ -324,9 +325,8 @@ SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_c
  * Header: order k, is_periodic 0, is_nonuniform 1, is_rational as above,
  * is_planar from the kernel's planarity test of the poles, is_closed when
  * the joined ends coincide within dist_tol, boundary_count 0.
- * Raising the order takes a work buffer from BSdbgalloc.
- * rc: BSSUCC; BSINARG (malformed or unclamped curve, weights of opposite
- * signs); BSNOTMEET (the ends are farther apart than dist_tol);
+ * Clamping and raising the order take work buffers from BSdbgalloc.
+ * rc: BSSUCC; BSINARG (malformed curve, weights of opposite signs); BSNOTMEET (the ends are farther apart than dist_tol);
  * BSNOMEMORY. The result is untouched on failure. */
 SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2,
                          BspCurve *result);
