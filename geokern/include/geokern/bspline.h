@@ -205,6 +205,66 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Projections onto B-spline curves ---- */
 
+/* The point of `curve` nearest to `pt` and its parameter.
+ * Polyline curves (order 2, not rational) are projected exactly by
+ * MAptpyproj (shared status; `tol` unused): segment j at fraction t gives
+ * u = knots[j] + t (knots[j+1] - knots[j]). Other curves: 101 samples over
+ * the range, the exact projection onto their polyline as the start of the
+ * bounded Newton solver MAqnewton (parameter step tolerance 1e-15, residual
+ * tolerance *tol, 20 iterations; a periodic curve's parameter wraps). When
+ * the solver does not converge, up to four more passes sample a window of
+ * +-5 steps around the start; after the last one its best point is taken.
+ * The result is never farther from `pt` than the nearest sample.
+ *   tol   in   residual tolerance (the distance below which a point counts
+ *              as lying on the curve)
+ *   foot  out  the nearest point;  u  out  its parameter in [u_min, u_max]
+ * Status: MASUCC; MABADARG for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count; the codes of
+ * MAptpyproj and MAbcueval (shared); MAFAIL when the solver's evaluation
+ * of the curve fails. Outputs unspecified on failure. Own flag. */
+GK_API int16_t GK_CDECL MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, const double *tol,
+                                   Point3 *foot, double *u);
+
+/* The nearest points of the infinite line L(s) = start + s (end - start)
+ * and `curve`. Polyline curves: MAlnpyproj (shared status, which may leave
+ * MAPARALLEL or MADGNRT; `tol` unused). Other curves: as MAptbcproj with
+ * 201 samples, the sample nearest to the line (MAlnpsproj) as the start
+ * (u0, s0), and MAqnewton over (u, s), s unbounded in practice (step
+ * tolerance max(|s0| 1e-15, 1e-15)). The result is never farther apart
+ * than the nearest sample and its foot on the line.
+ *   on_line, on_curve  out  the two points;  s, u  out  their parameters
+ * Status: MASUCC; MABADARG (record, as MAptbcproj); the codes of the
+ * polyline routines and MAbcueval (shared); MAFAIL when the solver's
+ * evaluation fails. Own flag. */
+GK_API int16_t GK_CDECL MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, const double *tol,
+                                   Point3 *on_line, Point3 *on_curve, double *s, double *u);
+
+/* Keeps the iterates of a fitting iteration in range. For each of the *n
+ * unknowns, with range = hi - lo:
+ *   x > 100 range or x < -100 range (absolute limits): a restart at
+ *     hi - frac range (lo + frac range), frac += 0.2; with frac >= 1.0
+ *     spent: MAFAIL, x_out not written;
+ *   x < lo: periodic -> moved up by whole ranges into [lo, hi); else lo;
+ *   x > hi: periodic -> moved down by whole ranges into (lo, hi]; else hi;
+ *   otherwise x_out is not written (callers pass x_out = x).
+ * A periodic unknown whose range is not finite and positive is held at its
+ * bounds. A NaN iterate or bound: MAFAIL, x_out not written. The loop over
+ * the unknowns goes on after a failure.
+ *   x, lo, hi in  n doubles; periodic in n flags; frac in/out n restart
+ *   fractions; x_out out n doubles (may be x). True only with MASUCC. */
+GK_API int16_t GK_CDECL MAuadjust(StatusWord *st, const double *x, const int32_t *n, const int16_t *periodic,
+                                  const double *lo, const double *hi, double *frac, double *x_out);
+
+/* Segment number and fraction of parameter *u on a polyline curve (order 2,
+ * not rational): u = u_max gives segment pole_count - 1 and fraction 1.0;
+ * otherwise the first i with knots[i] <= u < knots[i+1] and
+ * (u - knots[i]) / (knots[i+1] - knots[i]), so segments count from 1 on a
+ * clamped curve. Status: MASUCC; MABADARG for another kind of curve or a
+ * record outside order 2 to 16, pole_count >= order, knot_count = order +
+ * pole_count; MAOUTRANGE when no knot interval holds *u. Outputs not
+ * written on failure. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const double *u, int32_t *segment,
+                                   double *fraction);
 
 /* ---- Segments as B-spline curves ---- */
 
