@@ -121,6 +121,25 @@ double polyline_parameter(const BspCurve &c, int32_t j, double t) noexcept {
 
 bool is_polyline(const BspCurve &c) noexcept { return c.order == 2 && c.is_rational == 0; }
 
+// Calls visit(t) for each interior knot value t at which the curve may
+// have a corner (multiplicity order - 1 or more). There the distance has
+// no stationary point for the solver to find, so the knot itself is a
+// candidate for the nearest point.
+template <class Visit>
+void for_each_corner(const BspCurve &c, Visit visit) noexcept {
+    const int32_t k = c.order;
+    const int32_t n = c.pole_count;
+    const double lo = u_min_of(c);
+    const double hi = u_max_of(c);
+    int32_t i = k;
+    while (i < n) {
+        int32_t run = 1;
+        while (i + run < n && c.knots[i + run] == c.knots[i]) ++run;
+        if (run >= k - 1 && lo < c.knots[i] && c.knots[i] < hi) visit(c.knots[i]);
+        i += run;
+    }
+}
+
 double clamp_to(double u, double lo, double hi) noexcept { return u < lo ? lo : (u > hi ? hi : u); }
 
 // Moves x by whole periods p into [lo, hi]: the result of adding (or
@@ -197,6 +216,14 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
     }
     Point3 p{};
     if (!(point_at(curve, x, p) && dist2(p, *pt) <= best_d2)) x = best_u;
+    double x_d2 = point_at(curve, x, p) ? dist2(p, *pt) : HUGE_VAL;
+    for_each_corner(c, [&](double t) {
+        Point3 q{};
+        if (point_at(curve, t, q) && dist2(q, *pt) < x_d2) {
+            x_d2 = dist2(q, *pt);
+            x = t;
+        }
+    });
     *u = x;
     double w = 0.0;
     return f.own_flag(MAbcueval(f.word(), curve, &kGeometric, &x, foot, &w) != 0);
@@ -274,6 +301,20 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
         x[0] = best[0];
         x[1] = best[1];
     }
+    double x_d2 = point_at(curve, x[0], p) ? dist2(p, line_point(x[1])) : HUGE_VAL;
+    const Point3 dir = sub3(lb, la);
+    const double dir2 = dot3(dir, dir);
+    for_each_corner(c, [&](double t) {
+        Point3 q{};
+        if (!point_at(curve, t, q)) return;
+        const double sq = dir2 > 0.0 ? dot3(sub3(q, la), dir) / dir2 : 0.0;
+        const double d2 = dist2(q, line_point(sq));
+        if (d2 < x_d2) {
+            x_d2 = d2;
+            x[0] = t;
+            x[1] = sq;
+        }
+    });
     *u = x[0];
     *s = x[1];
     double w = 0.0;

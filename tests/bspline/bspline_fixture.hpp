@@ -142,9 +142,11 @@ inline double dist(const Point3 &a, const Point3 &b) { return norm({a.x - b.x, a
 
 // A random clamped curve of order k on [lo, hi]: poles in [-10, 10]^3,
 // interior knots that may repeat up to order - 1 times, and, when
-// rational, weights in [0.5, 2].
+// rational, weights in [0.5, 2]. With `even`, the distinct interior knots
+// lie near evenly spaced values (no span much shorter than the others), so
+// the curve's speed stays within a small multiple of the pole spread.
 inline void random_curve(Curve &out, std::mt19937 &rng, int k, int extra_poles, bool rational, double lo = 0.0,
-                         double hi = 1.0) {
+                         double hi = 1.0, bool even = false) {
     std::uniform_real_distribution<double> coord(-10.0, 10.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_real_distribution<double> wdist(0.5, 2.0);
@@ -158,6 +160,21 @@ inline void random_curve(Curve &out, std::mt19937 &rng, int k, int extra_poles, 
     }
     interior.resize(static_cast<size_t>(n - k));
     std::sort(interior.begin(), interior.end());
+    if (even && !interior.empty()) {
+        // Distinct values in order, moved to jittered even positions.
+        std::vector<double> distinct;
+        for (double v : interior) {
+            if (distinct.empty() || v != distinct.back()) distinct.push_back(v);
+        }
+        const double gap = (hi - lo) / static_cast<double>(distinct.size() + 1);
+        std::vector<double> moved(distinct.size());
+        for (size_t i = 0; i < moved.size(); ++i) {
+            moved[i] = lo + gap * (static_cast<double>(i) + 1.0 + 0.25 * (2.0 * unit(rng) - 1.0));
+        }
+        for (double &v : interior) {
+            v = moved[static_cast<size_t>(std::find(distinct.begin(), distinct.end(), v) - distinct.begin())];
+        }
+    }
     std::vector<double> kn(static_cast<size_t>(k), lo);
     kn.insert(kn.end(), interior.begin(), interior.end());
     kn.insert(kn.end(), static_cast<size_t>(k), hi);

@@ -79,7 +79,7 @@ TEST(PointOntoCurve, AgreesWithBruteForceAndBeatsEverySample) {
         for (int rational = 0; rational <= 1; ++rational) {
             for (int rep = 0; rep < 3; ++rep) {
                 Curve c;
-                bstest::random_curve(c, rng, k, 2 + rep, rational != 0, 0.5, 3.0);
+                bstest::random_curve(c, rng, k, 2 + rep, rational != 0, 0.5, 3.0, true);
                 for (int q = 0; q < 5; ++q) {
                     const Point3 p{coord(rng), coord(rng), coord(rng)};
                     SCOPED_TRACE("order " + std::to_string(k) + (rational != 0 ? " rational" : "") + " rep " +
@@ -119,6 +119,25 @@ TEST(PointOntoCurve, EdgeCases) {
     periodic.c.is_periodic = 1;
     Curve open(4, {{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}}, {0, 0, 0, 0, 2, 2, 2, 2});
     const Point3 seam = eval(periodic.c, 3.0);
+    // A V with its corner at the origin (u = 0.737, a knot of multiplicity
+    // order - 1, between two samples): no stationary point of the distance
+    // there for the solver to find.
+    Curve vee(3, {{-2, 2, 0}, {-1, 1, 0}, {0, 0, 0}, {1, 1.5, 0}, {2, 3, 0}}, {0, 0, 0, 0.737, 0.737, 2, 2, 2});
+    // A rational quadratic whose double knot is a corner between two curved
+    // arcs, and a point whose nearest point is that corner; kept from a
+    // random sweep in which the solver alone stopped 5e-7 short of it.
+    const double corner = 2.5652420048154458;
+    Curve bent(3,
+               {{9.6603787025553807, -6.9708255217683508, 7.6350668205623862},
+                {-0.49932991655449221, 7.4505090237369167, 6.4336061761959087},
+                {4.3347811271896006, -0.12745924366203454, 6.3996052004440038},
+                {-7.1677499603899779, -2.5747601929059805, 0.16093596240126473},
+                {-5.2687699489411806, -2.7615667450009957, -2.998771434339917},
+                {4.4111406896536494, -9.4130172479679111, 5.9271419628462425},
+                {-3.6701438171377365, -6.4087444209647337, 3.0013816129244995}},
+               {0.5, 0.5, 0.5, 1.9536848706384489, 2.5025752108180561, corner, corner, 3, 3, 3},
+               {1.6982754357985046, 1.9503795408585267, 0.92404019626814593, 1.0397159629718626, 1.5749018955073786,
+                0.62175505584174784, 1.7069256590606023});
     struct Case {
         const char *name;
         const Curve &curve;
@@ -132,6 +151,9 @@ TEST(PointOntoCurve, EdgeCases) {
         {"beyond the start", open, {-3, -1, 0}, 0.0, dist({-3, -1, 0}, {0, 0, 0})},
         {"beyond the end", open, {7, -2, 0}, 2.0, dist({7, -2, 0}, {4, 0, 0})},
         {"near the seam of a periodic curve", periodic, {seam.x + 0.5, seam.y - 0.01, seam.z}, nan, nan},
+        {"at a corner", vee, {0.1, -1, 0.5}, 0.737, std::sqrt(1.26)},
+        {"at a corner between curved arcs", bent, {-10.739321286775798, 13.805046090143186, -9.4319254374099231}, corner,
+         nan},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.name);
@@ -141,7 +163,9 @@ TEST(PointOntoCurve, EdgeCases) {
         const double tol = 1e-10;
         ASSERT_EQ(MAptbcproj(&st, &t.p, &t.curve.c, &tol, &foot, &u), 1);
         EXPECT_EQ(st, MASUCC);
-        if (!std::isnan(t.want_u)) EXPECT_NEAR(u, t.want_u, 1e-9);
+        if (!std::isnan(t.want_u)) {
+            EXPECT_NEAR(u, t.want_u, 1e-12);
+        }
         const double lo = t.curve.umin(), hi = t.curve.umax();
         const double want = std::isnan(t.want_dist)
                                 ? brute_min([&](double v) { return dist(eval(t.curve.c, v), t.p); }, lo, hi)
@@ -212,7 +236,7 @@ TEST(LineAndCurve, AgreesWithBruteForce) {
     for (int k = 3; k <= 6; ++k) {
         for (int rational = 0; rational <= 1; ++rational) {
             Curve c;
-            bstest::random_curve(c, rng, k, 3, rational != 0, 0.0, 2.0);
+            bstest::random_curve(c, rng, k, 3, rational != 0, 0.0, 2.0, true);
             for (int q = 0; q < 5; ++q) {
                 Point3 a{coord(rng), coord(rng), coord(rng)};
                 Point3 b{coord(rng), coord(rng), coord(rng)};
@@ -252,6 +276,23 @@ TEST(LineAndCurve, CrossingLineMeetsTheCurve) {
     EXPECT_LE(dist(pl, pc), 1e-10);
     EXPECT_NEAR(u, 0.35, 1e-9);
     EXPECT_NEAR(s, 1.0 / 3.0, 1e-9);
+}
+
+TEST(LineAndCurve, NearestAtACorner) {
+    Curve vee(3, {{-2, 2, 0}, {-1, 1, 0}, {0, 0, 0}, {1, 1.5, 0}, {2, 3, 0}}, {0, 0, 0, 0.737, 0.737, 2, 2, 2});
+    Point3 a{-5, -1, 1};
+    Point3 b{5, -1, 1};
+    LineRec line{&a, &b};
+    StatusWord st = 0;
+    Point3 pl{}, pc{};
+    double s = 0.0, u = 0.0;
+    const double tol = 1e-12;
+    ASSERT_EQ(MAlnbcproj(&st, &line, &vee.c, &tol, &pl, &pc, &s, &u), 1);
+    EXPECT_EQ(st, MASUCC);
+    EXPECT_NEAR(u, 0.737, 1e-12);
+    EXPECT_NEAR(s, 0.5, 1e-12);
+    EXPECT_NEAR(dist(pc, {0, 0, 0}), 0.0, 1e-12);
+    EXPECT_NEAR(dist(pl, {0, -1, 1}), 0.0, 1e-12);
 }
 
 TEST(LineAndCurve, PolylineCase) {

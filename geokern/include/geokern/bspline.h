@@ -214,7 +214,9 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
  * tolerance *tol, 20 iterations; a periodic curve's parameter wraps). When
  * the solver does not converge, up to four more passes sample a window of
  * +-5 steps around the start; after the last one its best point is taken.
- * The result is never farther from `pt` than the nearest sample.
+ * The result is never farther from `pt` than the nearest sample, nor than
+ * the curve's corners (interior knots of multiplicity order - 1 or more,
+ * where the distance has no stationary point for the solver to find).
  *   tol   in   residual tolerance (the distance below which a point counts
  *              as lying on the curve)
  *   foot  out  the nearest point;  u  out  its parameter in [u_min, u_max]
@@ -231,7 +233,8 @@ GK_API int16_t GK_CDECL MAptbcproj(StatusWord *st, const Point3 *pt, const BspCu
  * 201 samples, the sample nearest to the line (MAlnpsproj) as the start
  * (u0, s0), and MAqnewton over (u, s), s unbounded in practice (step
  * tolerance max(|s0| 1e-15, 1e-15)). The result is never farther apart
- * than the nearest sample and its foot on the line.
+ * than the nearest sample, or a corner of the curve, and its foot on the
+ * line.
  *   on_line, on_curve  out  the two points;  s, u  out  their parameters
  * Status: MASUCC; MABADARG (record, as MAptbcproj); the codes of the
  * polyline routines and MAbcueval (shared); MAFAIL when the solver's
