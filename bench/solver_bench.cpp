@@ -1,7 +1,12 @@
 // The nonlinear solvers beside GSL's on the same problems: the root of
 // x^2 - 2 from the same starts and step tolerance (Newton-Raphson, the
 // secant method, Brent's bracketing method), and the 2x2 system
-// x^2 + y^2 = 4, x = y. "evals" counts function evaluations per solve.
+// x^2 + y^2 = 4, x = y. Counters per solve: "evals" function evaluations,
+// "iters" iterations (steps taken). The geokern solvers evaluate once per
+// step after the start evaluations, except after the converging step, so
+// their steps follow from their evaluations: Newton-Raphson and Newton take
+// as many steps as evaluations, the secant method one fewer. GSL's loops are
+// counted directly.
 #include <cmath>
 #include <cstdint>
 
@@ -25,6 +30,7 @@ const double kRoot = std::sqrt(2.0);
 constexpr double kAgree = 1e-10;
 
 int g_evals = 0;
+int g_iters = 0;
 
 int16_t GK_CDECL square_deriv(void *, double *x, double *f, double *d) {
     ++g_evals;
@@ -77,25 +83,29 @@ void geokern_newton(double x[2]) {
 }
 
 // Runs `solve` once untimed to check it against the known root, then times
-// it, reporting evaluations per solve.
+// it. `start_evals` is the number of evaluations before the first step (-1:
+// the solver loop counts its steps itself).
 template <class Solve>
-void run_scalar(benchmark::State &state, Solve solve) {
+void run_scalar(benchmark::State &state, Solve solve, int start_evals) {
     g_evals = 0;
+    g_iters = 0;
     const double x = solve();
     if (std::fabs(x - kRoot) > kAgree) {
         state.SkipWithError("wrong root");
         return;
     }
     const int evals = g_evals;
+    const int iters = start_evals < 0 ? g_iters : evals - start_evals + 1;
     for (auto _ : state) benchmark::DoNotOptimize(solve());
     state.counters["evals"] = evals;
+    state.counters["iters"] = iters;
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_NewtonRaphson_Geokern(benchmark::State &state) { run_scalar(state, geokern_newraphson); }
+void BM_NewtonRaphson_Geokern(benchmark::State &state) { run_scalar(state, geokern_newraphson, 1); }
 BENCHMARK(BM_NewtonRaphson_Geokern);
 
-void BM_Secant_Geokern(benchmark::State &state) { run_scalar(state, geokern_secant); }
+void BM_Secant_Geokern(benchmark::State &state) { run_scalar(state, geokern_secant, 2); }
 BENCHMARK(BM_Secant_Geokern);
 
 void BM_SystemNewton_Geokern(benchmark::State &state) {
@@ -112,6 +122,7 @@ void BM_SystemNewton_Geokern(benchmark::State &state) {
         benchmark::DoNotOptimize(x);
     }
     state.counters["evals"] = evals;
+    state.counters["iters"] = evals;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SystemNewton_Geokern);
@@ -140,6 +151,7 @@ double gsl_derivative_solve(const gsl_root_fdfsolver_type *type, double x0) {
     gsl_root_fdfsolver_set(s, &fdf, x0);
     double x = x0;
     for (int i = 0; i < kMaxIter; ++i) {
+        ++g_iters;
         if (gsl_root_fdfsolver_iterate(s) != GSL_SUCCESS) break;
         const double prev = x;
         x = gsl_root_fdfsolver_root(s);
@@ -155,6 +167,7 @@ double gsl_brent_solve() {
     gsl_root_fsolver_set(s, &fn, 1.0, 2.0);
     double x = 1.5;
     for (int i = 0; i < kMaxIter; ++i) {
+        ++g_iters;
         if (gsl_root_fsolver_iterate(s) != GSL_SUCCESS) break;
         x = gsl_root_fsolver_root(s);
         if (gsl_root_test_interval(gsl_root_fsolver_x_lower(s), gsl_root_fsolver_x_upper(s), kTol, 0.0) ==
@@ -195,6 +208,7 @@ void gsl_newton_system(double out[2]) {
     gsl_multiroot_fdfsolver *s = gsl_multiroot_fdfsolver_alloc(gsl_multiroot_fdfsolver_newton, 2);
     gsl_multiroot_fdfsolver_set(s, &fdf, x0);
     for (int i = 0; i < kMaxIter; ++i) {
+        ++g_iters;
         if (gsl_multiroot_fdfsolver_iterate(s) != GSL_SUCCESS) break;
         if (gsl_multiroot_test_delta(s->dx, s->x, kTol, 0.0) == GSL_SUCCESS) break;
     }
@@ -209,32 +223,35 @@ struct GslQuiet {
 } const g_gsl_quiet;
 
 void BM_NewtonRaphson_Gsl(benchmark::State &state) {
-    run_scalar(state, [] { return gsl_derivative_solve(gsl_root_fdfsolver_newton, 1.0); });
+    run_scalar(state, [] { return gsl_derivative_solve(gsl_root_fdfsolver_newton, 1.0); }, -1);
 }
 BENCHMARK(BM_NewtonRaphson_Gsl);
 
 void BM_Secant_GslSecant(benchmark::State &state) {
-    run_scalar(state, [] { return gsl_derivative_solve(gsl_root_fdfsolver_secant, 1.0); });
+    run_scalar(state, [] { return gsl_derivative_solve(gsl_root_fdfsolver_secant, 1.0); }, -1);
 }
 BENCHMARK(BM_Secant_GslSecant);
 
-void BM_Secant_GslBrent(benchmark::State &state) { run_scalar(state, gsl_brent_solve); }
+void BM_Secant_GslBrent(benchmark::State &state) { run_scalar(state, gsl_brent_solve, -1); }
 BENCHMARK(BM_Secant_GslBrent);
 
 void BM_SystemNewton_Gsl(benchmark::State &state) {
     double x[2] = {0.0, 0.0};
     g_evals = 0;
+    g_iters = 0;
     gsl_newton_system(x);
     if (std::fabs(x[0] - kRoot) > kAgree || std::fabs(x[1] - kRoot) > kAgree) {
         state.SkipWithError("wrong root");
         return;
     }
     const int evals = g_evals;
+    const int iters = g_iters;
     for (auto _ : state) {
         gsl_newton_system(x);
         benchmark::DoNotOptimize(x);
     }
     state.counters["evals"] = evals;
+    state.counters["iters"] = iters;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SystemNewton_Gsl);

@@ -337,6 +337,7 @@ struct System {
     double b[2] = {};
     int calls = 0;
     int false_from = -1;  // calls from here on answer false (values still right)
+    bool nan = false;     // residuals and Jacobian all NaN
 };
 
 int16_t GK_CDECL system_fn(void *user, const int16_t *, const int16_t *, double *x, double *F, double *J) {
@@ -350,6 +351,10 @@ int16_t GK_CDECL system_fn(void *user, const int16_t *, const int16_t *, double 
         F[0] = x[0] * x[0] + x[1] * x[1] - 4.0;
         F[1] = x[0] - x[1];
         J[0] = 2.0 * x[0], J[1] = 2.0 * x[1], J[2] = 1.0, J[3] = -1.0;
+    }
+    if (s->nan) {
+        F[0] = F[1] = std::nan("");
+        for (int i = 0; i < 4; ++i) J[i] = std::nan("");
     }
     return (s->false_from >= 0 && call >= s->false_from) ? 0 : 1;
 }
@@ -377,6 +382,8 @@ TEST(Newton, Table) {
     inconsistent.b[0] = 1, inconsistent.b[1] = 3;
     System consistent = inconsistent;
     consistent.b[1] = 2;
+    System not_a_number;
+    not_a_number.nan = true;
     const NewtonCase cases[] = {
         {"2x2 system", circle, {1.0, 0.5}, 20, 1, MASUCC, {kSqrt2, kSqrt2}, {}},
         {"a failing function after the start is not noticed", later_false, {1.0, 0.5}, 20, 1, MASUCC,
@@ -390,6 +397,9 @@ TEST(Newton, Table) {
         // One step: J s = -F gives s = (0.75, 1.25).
         {"iteration limit", circle, {1.0, 0.5}, 1, 0, MAFAIL, {1.75, 1.75}, {{MAFAIL, "MAnewton"}}},
         {"no iterations", circle, {1.0, 0.5}, 0, 0, MAFAIL, {1.0, 0.5}, {{MAFAIL, "MAnewton"}}},
+        // A NaN residual is not within any tolerance.
+        {"NaN residuals do not converge", not_a_number, {1.0, 0.5}, 20, 0, MAZDIV, {1.0, 0.5},
+         {{MAZDIV, "MAgauss"}, {MAZDIV, "MAnewton"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
