@@ -22,3 +22,10 @@ if(NOT MSVC)
   endif()
 endif()
 target_link_libraries(gk_warnings INTERFACE gk_fp)
+
+# GCC 12 for i686 reports std::string copies inlined at -O2 and above as
+# overlapping memcpy calls inside libstdc++ (GCC bug 105329), a false
+# positive that -Werror would turn into a failed build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_options(gk_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()

@@ -55,6 +55,30 @@ bool service_interacts_with_desktop(const char *service) {
     return interacts;
 }
 
+// True when OpenFile failed because the full path of arg does not fit the
+// OFSTRUCT.
+bool full_path_too_long(const char *arg, const OFSTRUCT &of) {
+#ifdef _WIN32
+    (void)of;
+    const DWORD n = GetFullPathNameA(arg, 0, nullptr, nullptr);
+    return n > OFS_MAXPATHNAME;  // n counts the terminating NUL
+#else
+    (void)arg;
+    return of.nErrCode == ERROR_FILENAME_EXCED_RANGE;
+#endif
+}
+
+// Shortens s to at most max bytes, never inside a UTF-8 sequence (a cut
+// sequence would turn the rest of the text into another encoding).
+void shorten(std::string &s, size_t max) {
+    if (s.size() <= max) return;
+    // s[n] is the first byte dropped; while it continues a sequence, the
+    // cut moves back to that sequence's lead byte.
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    s.resize(n);
+}
+
 // A writable NUL-terminated copy of s, for the LPSTR fields of the records.
 std::vector<char> text(const std::string &s) { return std::vector<char>(s.c_str(), s.c_str() + s.size() + 1); }
 
@@ -80,7 +104,7 @@ int main(int argc, char **argv) {
         have_file = false;
     }
     if (have_file && (arg[0] == '\0' || OpenFile(arg, &of, OF_EXIST) == HFILE_ERROR)) {
-        if (arg[0] != '\0' && of.nErrCode == ERROR_FILENAME_EXCED_RANGE) {
+        if (arg[0] != '\0' && full_path_too_long(arg, of)) {
             std::printf("Error - The full path of %s is longer than %d characters.\n", arg, OFS_MAXPATHNAME - 1);
         }
         std::printf("%s does not exist\n", arg);
@@ -136,7 +160,7 @@ int main(int argc, char **argv) {
     } else {
         subject = copy_name;
     }
-    if (subject.size() > kSubjectMax) subject.resize(kSubjectMax);
+    shorten(subject, kSubjectMax);
 
     // 8: progress. The password itself is never shown.
     std::printf("Sending %s to %s\n", copy_name.c_str(), recipient[0] != '\0' ? recipient : "<unspecified>");
@@ -167,7 +191,7 @@ int main(int argc, char **argv) {
     } else {
         note = " Error - No file to attach. This message was produced by the RVQ mail utility.";
     }
-    if (note.size() > kNoteMax) note.resize(kNoteMax);
+    shorten(note, kNoteMax);
 
     // 11: the records.
     std::vector<char> subject_text = text(subject);

@@ -1,10 +1,37 @@
 #!/usr/bin/env bash
 # The main job: builds the optimised tree and runs the demo, which computes
-# with geokern on built-in inputs and prints what it found.
+# with geokern on built-in inputs and prints what it found; then mails that
+# result with batchmail into the local outbox, as a batch job's last step
+# would, and tells where the message landed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build mailer
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" >/dev/null
-exec build/release/examples/geokern_demo "$@"
+
+# A home of its own under build/, so that the demo never reads the user's
+# mail profiles or writes into the user's outbox.
+demo=$PWD/build/demo
+rm -rf "$demo"
+mkdir -p "$demo/home" "$demo/tmp"
+result=$demo/geokern_demo.txt
+build/release/examples/geokern_demo "$@" | tee "$result"
+
+echo
+echo "== mailing the result with batchmail"
+if [ ! -e build/release/mailer/libmapi32.so ]; then
+  echo "This build has no Simple MAPI provider (libmapi32.so); the result is in $result" >&2
+  exit 1
+fi
+env -i PATH="$PATH" HOME="$demo/home" \
+  XDG_CONFIG_HOME="$demo/home/.config" XDG_STATE_HOME="$demo/home/.local/state" \
+  TEMP="$demo/tmp" QSUB_REQNAME=geokern-demo RVQ_MAIL_RECIPIENT=demo@example.com \
+  build/release/mailer/batchmail "$result"
+outbox=$demo/home/.local/state/batchmail/outbox
+message=$(ls -1t "$outbox"/new/* 2>/dev/null | head -n 1 || true)
+if [ -z "$message" ]; then
+  echo "batchmail put no message into $outbox/new" >&2
+  exit 1
+fi
+echo "The result was mailed to demo@example.com; the message is $message"

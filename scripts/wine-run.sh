@@ -6,15 +6,16 @@
 #   use (under a lock, since ctest runs tests in parallel);
 # - one persistent wineserver with its standard streams on /dev/null, so
 #   that ctest does not wait for wine's helper processes after every test;
-# - mapi32 native first, so a MAPI32.DLL beside the program wins over
-#   wine's built-in one.
+# - mapi32 native only: the MAPI32.DLL beside the program, never wine's
+#   built-in one, which reports success without sending anything (so a
+#   missing provider fails as it does on Windows).
 # The program's exit code is passed through.
 set -euo pipefail
 
 export WINEARCH=win32
 export WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/geokern/wine32}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mapi32=n,b;mscoree,mshtml,winemenubuilder.exe=}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mapi32=n;mscoree,mshtml,winemenubuilder.exe=}
 # No display is needed; keep wine from looking for one.
 unset DISPLAY WAYLAND_DISPLAY
 

@@ -133,9 +133,11 @@ TEST_F(TempDirectory, TakesTempThenTmpThenTheDefault) {
 }
 
 TEST_F(TempDirectory, PassesOverADirectoryTooLongForItsBuffer) {
-    // An existing directory of more than 250 characters.
+    // An existing directory of 255 characters: beyond the buffer, within
+    // what the file calls of Windows accept (MAX_PATH).
     fs::path deep = a.path();
-    while (deep.string().size() <= 250) deep /= std::string(40, 'd');
+    while (deep.string().size() + 41 <= 250) deep /= std::string(40, 'd');
+    deep /= std::string(255 - deep.string().size() - 1, 'e');
     fs::create_directories(deep);
     gktest::set_env("TEMP", deep.string());
     gktest::set_env("TMP", b.str());

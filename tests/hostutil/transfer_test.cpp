@@ -17,7 +17,19 @@ namespace {
 
 std::set<std::string> names_in(const fs::path &dir) {
     std::set<std::string> names;
+#ifdef _WIN32
+    // The names in the system code page, as the file calls under test see them.
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir.string() + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string n = fd.cFileName;
+        if (n != "." && n != "..") names.insert(n);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+#else
     for (const auto &e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+#endif
     return names;
 }
 
@@ -157,6 +169,9 @@ TEST_F(Transfer, MoveRenamesOrCopiesOverAnExistingDestination) {
 
 TEST_F(Transfer, MoveDeletesOnlyItsOwnSource) {
     // A source whose name is also a pattern must not take its matches along.
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold the wildcards";
+#endif
     put_file(work.file("a*.txt"), "star");
     put_file(work.file("ab.txt"), "bystander");
     put_file(work.file("dst.txt"), "old");
@@ -166,17 +181,29 @@ TEST_F(Transfer, MoveDeletesOnlyItsOwnSource) {
 }
 
 TEST_F(Transfer, DeleteMatchingFilesDeletesTheMatchesInTheirDirectory) {
-    for (const char *n : {"x.tmp", "y.tmp", "z.txt", "t.tmp ", "u.tmp\xe9", "a", "a "}) put_file(work.file(n), n);
     struct Case {
         const char *pattern;
         std::set<std::string> left;
-    } cases[] = {
+    };
+#ifdef _WIN32
+    // Windows drops trailing blanks from the names it creates: the byte
+    // above 126 is what is left to trim. Names in the system code page.
+    for (const char *n : {"x.tmp", "y.tmp", "z.txt", "u.tmp\xe9", "a"}) put_file(work.str() + "\\" + n, n);
+    const Case cases[] = {
+        {"*.zzz", {"x.tmp", "y.tmp", "z.txt", "u.tmp\xe9", "a"}},
+        {"*.tmp", {"z.txt", "u.tmp\xe9", "a"}},
+        {"*", {"u.tmp\xe9"}},
+    };
+#else
+    for (const char *n : {"x.tmp", "y.tmp", "z.txt", "t.tmp ", "u.tmp\xe9", "a", "a "}) put_file(work.file(n), n);
+    const Case cases[] = {
         {"*.zzz", {"x.tmp", "y.tmp", "z.txt", "t.tmp ", "u.tmp\xe9", "a", "a "}},
         {"*.tmp", {"z.txt", "t.tmp ", "u.tmp\xe9", "a", "a "}},
         // "a " would trim to "a", which the pattern does not match.
         {"a?", {"z.txt", "t.tmp ", "u.tmp\xe9", "a", "a "}},
         {"*", {"t.tmp ", "u.tmp\xe9", "a "}},
     };
+#endif
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pattern);
         delete_matching_files((work.str() + "/" + c.pattern).c_str());

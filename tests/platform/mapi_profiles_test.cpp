@@ -2,6 +2,7 @@
 // instead of guessing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "profiles.hpp"
@@ -21,7 +22,7 @@ TEST(MapiProfiles, ValidFile) {
         "auth = required\n"
         "user = jdoe\n"
         "ca_file = /etc/ssl/ca.pem\n"
-        "timeout = 15\n"
+        "timeout = 15 ; seconds\n"
         "[profile lan]\n"
         "transport = smtp\n"
         "url = smtp://127.0.0.1:2525\n"
@@ -30,7 +31,7 @@ TEST(MapiProfiles, ValidFile) {
         "sender = SMTP:lan@example.org\n"
         "[profile outbox]\n"
         "transport = outbox\n"
-        "directory = /var/spool/outbox\n"
+        "directory = \"/var/spool/a ;b\" # quoted\n"
         "[aliases]\n"
         "JDoe = SMTP:John.Doe@example.org\n";
     mapi::Config cfg;
@@ -61,7 +62,7 @@ TEST(MapiProfiles, ValidFile) {
     const mapi::Profile *outbox = cfg.find("outbox");
     ASSERT_NE(outbox, nullptr);
     EXPECT_EQ(outbox->transport, mapi::Transport::outbox);
-    EXPECT_EQ(mapi::outbox_directory(*outbox), "/var/spool/outbox");
+    EXPECT_EQ(mapi::outbox_directory(*outbox), "/var/spool/a ;b");
 
     ASSERT_EQ(cfg.aliases.count("jdoe"), 1u);
     EXPECT_EQ(cfg.aliases.at("jdoe"), "SMTP:John.Doe@example.org");
@@ -114,6 +115,34 @@ TEST(MapiProfiles, RefusedFiles) {
         EXPECT_FALSE(mapi::parse_config(c.text, cfg, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The example file in the public header is a valid profiles file.
+TEST(MapiProfiles, HeaderExampleParses) {
+    std::ifstream in(MAPI_PUBLIC_HEADER);
+    ASSERT_TRUE(in) << MAPI_PUBLIC_HEADER;
+    std::string text, line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind(" *   [settings]", 0) == 0) inside = true;
+        if (!inside) continue;
+        if (line == " *") break;
+        text += line.substr(std::min<size_t>(line.size(), 3)) + "\n";
+    }
+    ASSERT_NE(text.find("[aliases]"), std::string::npos) << text;
+    mapi::Config cfg;
+    std::string error;
+    ASSERT_TRUE(mapi::parse_config(text, cfg, error)) << error << "\n" << text;
+    const mapi::Profile *work = cfg.find(cfg.default_profile);
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->url, "smtp://mail.example.com:587");
+    EXPECT_EQ(work->sender, "batch@example.com");
+    EXPECT_EQ(work->timeout_s, 60);
+    EXPECT_EQ(cfg.aliases.at("jdoe"), "John.Doe@example.com");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include "mapi/simple_mapi.h"
 #include "smtp_fixture.hpp"
+#include "wire_format.hpp"
 
 namespace fs = std::filesystem;
 using gktest::ReceivedMail;
@@ -105,32 +106,6 @@ std::string mask_header(std::string raw, const std::string &name) {
 void write_file(const std::string &path, const std::string &data) {
     std::ofstream out(path, std::ios::binary);
     out << data;
-}
-
-// What every message must look like on the wire: 7-bit, CR-LF line ends
-// only, lines within the SMTP limit, the standard headers, no Bcc.
-void expect_wire_format(const std::string &raw) {
-    constexpr size_t kMaxLine = 998;
-    size_t line = 0;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        ASSERT_TRUE(c != 0 && c < 0x80) << "byte " << i;
-        if (c == '\r') {
-            ASSERT_TRUE(i + 1 < raw.size() && raw[i + 1] == '\n') << "bare CR at " << i;
-        }
-        if (c == '\n') {
-            ASSERT_TRUE(i > 0 && raw[i - 1] == '\r') << "bare LF at " << i;
-            line = 0;
-        } else {
-            ASSERT_LE(++line, kMaxLine + 1);
-        }
-    }
-    std::string head = "\r\n" + raw.substr(0, raw.find("\r\n\r\n") + 2);
-    for (char &ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (const char *h : {"\r\ndate: ", "\r\nmessage-id: <", "\r\nmime-version: 1.0\r\n", "\r\nfrom: ",
-                          "\r\nto: ", "\r\nsubject: "})
-        EXPECT_NE(head.find(h), std::string::npos) << h;
-    EXPECT_EQ(head.find("\r\nbcc:"), std::string::npos);
 }
 
 class MapiSend : public testing::Test {

@@ -146,6 +146,32 @@ TEST_F(Win32Files, CopyFileNeverTruncatesItsOwnSource) {
     EXPECT_FALSE(fs::exists(dir.file("x")));
 }
 
+TEST_F(Win32Files, CopyFileWritesNothingThroughPlantsInASharedDirectory) {
+    // A directory like /tmp: sticky and writable by everyone.
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string src = dir.file("src.txt");
+    const std::string victim = dir.file("victim.txt");
+    put_file(src, "results");
+    put_file(victim, "precious");
+    fs::create_symlink(victim, shared / "link.txt");
+    EXPECT_FALSE(CopyFileA(src.c_str(), (shared / "link.txt").c_str(), FALSE));
+    EXPECT_EQ(file_bytes(victim), "precious");
+    // Our own new file there is fine.
+    EXPECT_TRUE(CopyFileA(src.c_str(), (shared / "mine.txt").c_str(), FALSE));
+    EXPECT_TRUE(CopyFileA(src.c_str(), (shared / "mine.txt").c_str(), FALSE));
+    EXPECT_EQ(file_bytes((shared / "mine.txt").string()), "results");
+    if (geteuid() == 0) {
+        const std::string theirs = (shared / "theirs.txt").string();
+        put_file(theirs, "someone else's");
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+        chmod(theirs.c_str(), 0666);
+        EXPECT_FALSE(CopyFileA(src.c_str(), theirs.c_str(), FALSE));
+        EXPECT_EQ(file_bytes(theirs), "someone else's");
+    }
+}
+
 TEST_F(Win32Files, MoveFileReplacesOnlyWhenAsked) {
     const std::string a = dir.file("a.txt");
     const std::string b = dir.file("b.txt");

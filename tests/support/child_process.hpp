@@ -33,6 +33,15 @@ struct ChildResult {
 using Environment = std::map<std::string, std::string>;
 
 // Sets or removes a variable of this process's environment.
+// A path of the Linux side as a program under wine sees it (Z: is the
+// root); other paths are returned as they are.
+inline std::string native_path(const std::string &path) {
+#ifdef _WIN32
+    if (!path.empty() && path[0] == '/') return "Z:" + path;
+#endif
+    return path;
+}
+
 inline void set_env(const char *name, const std::string &value) {
 #ifdef _WIN32
     _putenv_s(name, value.c_str());
@@ -180,6 +189,18 @@ inline ChildResult run_child(const std::string &program, const std::vector<std::
 #endif
     r.out = file_bytes(out_path);
     r.err = file_bytes(err_path);
+#ifdef _WIN32
+    // The run time's text-mode streams write CR-LF for every LF a console
+    // program prints; compare what the program printed.
+    for (std::string *s : {&r.out, &r.err}) {
+        std::string lf;
+        for (size_t i = 0; i < s->size(); ++i) {
+            if ((*s)[i] == '\r' && i + 1 < s->size() && (*s)[i + 1] == '\n') continue;
+            lf += (*s)[i];
+        }
+        *s = lf;
+    }
+#endif
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "smtp_fixture.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,14 @@ std::vector<ReceivedMail> read_spool(const std::string &spool) {
     std::vector<ReceivedMail> out;
     for (const auto &d : dirs) out.push_back(read_message(d));
     return out;
+}
+
+std::optional<ExternalSmtpServer> external_smtp_server() {
+    const char *url = std::getenv("SMTP_TEST_URL");
+    const char *spool = std::getenv("SMTP_TEST_SPOOL");
+    if (!url || !*url || !spool || !*spool) return std::nullopt;
+    const char *ca = std::getenv("SMTP_TEST_CA");
+    return ExternalSmtpServer{url, spool, ca ? ca : ""};
 }
 
 #ifndef _WIN32

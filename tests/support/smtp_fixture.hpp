@@ -9,6 +9,7 @@
 #define GK_TESTS_SMTP_FIXTURE_HPP
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ struct ReceivedMail {
 
 // Every message saved in a spool directory, oldest first.
 std::vector<ReceivedMail> read_spool(const std::string &spool);
+
+// A server started outside the test (smtp_server.py -- <test>, or
+// gk_add_smtp_test() in CMake), as its environment describes it; nullopt
+// when SMTP_TEST_URL or SMTP_TEST_SPOOL is unset.
+struct ExternalSmtpServer {
+    std::string url;     // SMTP_TEST_URL
+    std::string spool;   // SMTP_TEST_SPOOL
+    std::string ca_file; // SMTP_TEST_CA, empty without TLS
+    std::vector<ReceivedMail> received() const { return read_spool(spool); }
+};
+std::optional<ExternalSmtpServer> external_smtp_server();
 
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string &path);

@@ -3,15 +3,17 @@
 
 Run it with /usr/bin/python3 (the interpreter that sees Debian's aiosmtpd).
 
-    smtp_server.py --spool DIR [options] [-- COMMAND ARGS...]
+    smtp_server.py [--spool DIR] [options] [-- COMMAND ARGS...]
     smtp_server.py --parse FILE --into DIR
 
 
 It prints the chosen port on standard output ("PORT\\n") and, with
 --port-file, also writes it there (atomically) once it listens. With a
 command after "--" it serves while the command runs, passes it the
-environment below and exits with the command's exit status; without one it
-serves until SIGTERM or SIGINT, or until its parent process goes away.
+environment below and exits with the command's exit status (the spool is
+then a fresh temporary directory, removed at the end, unless --spool names
+one); without one it serves until SIGTERM or SIGINT, or until its parent
+process goes away.
 
 Environment given to the command:
     SMTP_TEST_PORT   the port
@@ -195,7 +197,7 @@ def parse_args():
     args = p.parse_args()
     if args.command and args.command[0] == "--":
         args.command = args.command[1:]
-    if args.parse is None and args.spool is None:
+    if args.parse is None and args.spool is None and not args.command:
         p.error("--spool is required")
     if args.parse is not None and args.into is None:
         p.error("--parse needs --into")
@@ -313,6 +315,8 @@ def main():
     if not args.command:
         die_with_parent()
     workdir = tempfile.mkdtemp(prefix="smtp-test-")
+    if args.spool is None:
+        args.spool = os.path.join(workdir, "spool")
     try:
         status = asyncio.run(serve(args, workdir))
     finally:

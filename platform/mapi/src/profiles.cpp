@@ -27,6 +27,18 @@ bool parse_bool(const std::string &v, bool &out) {
     return false;
 }
 
+// The value without a trailing comment: ';' or '#' after white space,
+// outside double quotes.
+std::string strip_comment(const std::string &v) {
+    bool quoted = false;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '"') quoted = !quoted;
+        else if (!quoted && (v[i] == ';' || v[i] == '#') && (i == 0 || v[i - 1] == ' ' || v[i - 1] == '\t'))
+            return v.substr(0, i);
+    }
+    return v;
+}
+
 std::string unquote(const std::string &v) {
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
     return v;
@@ -142,7 +154,7 @@ struct Parser {
         const size_t eq = l.find('=');
         if (eq == std::string::npos) return fail("expected key = value");
         const std::string key = lower_ascii(trim(l.substr(0, eq)));
-        const std::string value = unquote(trim(l.substr(eq + 1)));
+        const std::string value = unquote(trim(strip_comment(l.substr(eq + 1))));
         if (key.empty()) return fail("empty key");
         if (section == Section::none) return fail("key outside a section");
         if (!seen.insert(key).second) return fail("'" + key + "' given twice");

@@ -19,6 +19,9 @@ namespace mapi {
 
 namespace {
 
+static_assert(sizeof(ULONG) == 4, "Simple MAPI's ULONG is 32 bits wide on every platform");
+static_assert(sizeof(LHANDLE) == sizeof(void *), "session handles are pointer-sized");
+
 constexpr size_t kMaxSessions = 256;   // open at once in one process
 constexpr ULONG kMaxRecipients = 1000; // per message
 constexpr ULONG kMaxFiles = 256;       // attachments per message

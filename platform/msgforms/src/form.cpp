@@ -39,9 +39,10 @@ std::string box(const char *title, const char *text) {
     const std::vector<std::string> body = lines_of(text);
     size_t width = head.size() + 4;
     for (const auto &l : body) width = std::max(width, l.size());
-    std::string out = "+-- " + head + " " + std::string(width - head.size() - 2, '-') + "+\n";
-    for (const auto &l : body) out += "| " + l + std::string(width - l.size(), ' ') + " |\n";
-    out += "+" + std::string(width + 2, '-') + "+\n";
+    std::string out;
+    out.append("+-- ").append(head).append(" ").append(width - head.size() - 2, '-').append("+\n");
+    for (const auto &l : body) out.append("| ").append(l).append(width - l.size(), ' ').append(" |\n");
+    out.append("+").append(width + 2, '-').append("+\n");
     return out;
 }
 
@@ -54,7 +55,13 @@ extern "C" MSGFORMS_API int32_t MSGFORMS_CALL msgforms_message_form(int32_t, int
     const std::string shown = box(title, text);
     FILE *out = nullptr;
     bool own = false;
-    if (const char *log = std::getenv("MSGFORMS_LOG"); log != nullptr && log[0] != '\0') {
+#ifdef _WIN32
+    const char *log = std::getenv("MSGFORMS_LOG");
+#else
+    // Not in a set-user-ID process: the log would be a file of its owner's.
+    const char *log = secure_getenv("MSGFORMS_LOG");
+#endif
+    if (log != nullptr && log[0] != '\0') {
         out = std::fopen(log, "ab");
         own = out != nullptr;
     }

@@ -11,7 +11,6 @@
 // orders of magnitude.
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 
 #include "splinecore/splinecore.h"
@@ -19,7 +18,36 @@
 namespace {
 
 using ld = long double;
-using cld = std::complex<ld>;
+
+// A complex number in long double with plain arithmetic: the range of long
+// double holds every product and quotient of double-range values, so the
+// scaling of the library's complex division (a call per division) is not
+// needed.
+template <class T>
+struct Cx {
+    T re = 0, im = 0;
+    constexpr Cx() = default;
+    constexpr Cx(T r) : re(r) {}  // NOLINT: implicit like std::complex
+    constexpr Cx(T r, T i) : re(r), im(i) {}
+    constexpr T real() const { return re; }
+    constexpr T imag() const { return im; }
+    friend Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+    friend Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+    friend Cx operator*(Cx a, Cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+    friend Cx operator/(Cx a, Cx b) {
+        const T d = b.re * b.re + b.im * b.im;
+        return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+    }
+    Cx &operator+=(Cx b) { return *this = *this + b; }
+    Cx &operator-=(Cx b) { return *this = *this - b; }
+    friend bool operator==(Cx a, Cx b) { return a.re == b.re && a.im == b.im; }
+};
+using cld = Cx<ld>;
+template <class T>
+T cabs(Cx<T> z) {
+    return std::sqrt(z.re * z.re + z.im * z.im);
+}
+cld cconj(cld z) { return {z.re, -z.im}; }
 
 constexpr int kMaxDegree = BSRPOLY_MAX_DEGREE;
 // Aberth sweeps before giving up; the iteration converges cubically for
@@ -32,77 +60,89 @@ constexpr ld kResidualFactor = 4.0L;
 // Safety factor on the Newton inclusion radius n |p / p'| used to decide
 // whether an approximation may stand for a real root.
 constexpr ld kInclusionFactor = 2.0L;
+// Starting radii inside this range let the iteration run in double first
+// (squared moduli stay far from overflow and underflow).
+constexpr ld kDoubleSafe = 1e60L;
 
-struct Eval {
-    cld corr;     // Newton correction p / p'
-    ld radius;    // inclusion radius: a root lies within it of z
+template <class T>
+struct EvalT {
+    Cx<T> corr;   // Newton correction p / p'
+    T radius;     // inclusion radius: a root lies within it of z
     bool tiny;    // |p(z)| is at the level of one rounding of its terms
     bool noise;   // |p(z)| is below the rigorous rounding-error bound
 };
+using Eval = EvalT<ld>;
 
 // p(z) with p'(z), the Newton correction, the rounding bound and the
 // inclusion radius. c holds n + 1 coefficients, lowest power first.
-Eval evaluate(const ld *c, int n, cld z) {
-    Eval e{};
-    const ld az = std::abs(z);
-    if (az <= 1.0L) {
-        cld p = c[n], dp = 0.0L;
-        ld bound = std::fabs(c[n]);
+template <class T>
+EvalT<T> evaluate(const T *c, int n, Cx<T> z) {
+    using C = Cx<T>;
+    constexpr T eps = std::numeric_limits<T>::epsilon();
+    const T one = 1, zero = 0, nn = static_cast<T>(n);
+    const T res = static_cast<T>(kResidualFactor) * static_cast<T>(2 * n + 1) * eps;
+    const T inc = static_cast<T>(kInclusionFactor) * nn;
+    EvalT<T> e{};
+    const T az = cabs(z);
+    if (az <= one) {
+        C p = c[n], dp = zero;
+        T bound = std::fabs(c[n]);
         for (int i = n - 1; i >= 0; --i) {
             dp = dp * z + p;
             p = p * z + c[i];
             bound = bound * az + std::fabs(c[i]);
         }
-        const ld err = kResidualFactor * static_cast<ld>(2 * n + 1) * kEps * bound;
-        const ld ap = std::abs(p);
-        e.tiny = ap <= kEps * bound;
+        const T err = res * bound;
+        const T ap = cabs(p);
+        e.tiny = ap <= eps * bound;
         e.noise = ap <= err;
-        e.corr = (dp == cld(0.0L)) ? cld(0.0L) : p / dp;
-        const ld adp = std::abs(dp);
-        e.radius = adp > 0.0L ? kInclusionFactor * static_cast<ld>(n) * (ap + err) / adp
-                              : std::numeric_limits<ld>::infinity();
+        e.corr = (dp == C(zero)) ? C(zero) : p / dp;
+        const T adp = cabs(dp);
+        e.radius = adp > zero ? inc * (ap + err) / adp : std::numeric_limits<T>::infinity();
         return e;
     }
     // Reversed form: p(z) = z^n q(y), y = 1/z, q(y) = sum c[n-i] y^i.
-    const cld y = 1.0L / z;
-    const ld ay = 1.0L / az;
-    cld q = c[0], dq = 0.0L;
-    ld bound = std::fabs(c[0]);
+    const C y = C(one) / z;
+    const T ay = one / az;
+    C q = c[0], dq = zero;
+    T bound = std::fabs(c[0]);
     for (int i = 1; i <= n; ++i) {
         dq = dq * y + q;
         q = q * y + c[i];
         bound = bound * ay + std::fabs(c[i]);
     }
-    const ld err = kResidualFactor * static_cast<ld>(2 * n + 1) * kEps * bound;
-    const ld aq = std::abs(q);
-    e.tiny = aq <= kEps * bound;
+    const T err = res * bound;
+    const T aq = cabs(q);
+    e.tiny = aq <= eps * bound;
     e.noise = aq <= err;
     // p'(z) = z^(n-1) (n q - y q'), so p / p' = z q / (n q - y q').
-    const cld den = static_cast<ld>(n) * q - y * dq;
-    e.corr = (den == cld(0.0L)) ? cld(0.0L) : z * q / den;
-    const ld aden = std::abs(den);
-    e.radius = aden > 0.0L ? kInclusionFactor * static_cast<ld>(n) * az * (aq + err) / aden
-                           : std::numeric_limits<ld>::infinity();
+    const C den = C(nn) * q - y * dq;
+    e.corr = (den == C(zero)) ? C(zero) : z * q / den;
+    const T aden = cabs(den);
+    e.radius = aden > zero ? inc * az * (aq + err) / aden : std::numeric_limits<T>::infinity();
     return e;
 }
 
 // Starting points on the circles of the Newton polygon (upper convex hull
 // of the points (i, log|c_i|)); c[0] and c[n] are non-zero.
-void start_points(const ld *c, int n, cld *z) {
-    ld lg[kMaxDegree + 1];
+void start_points(const double *c, int n, cld *z) {
+    // Starting points need no precision: the logarithms, radii and angles
+    // are formed in double (fast), a radius only in long double when it
+    // lies outside the range of double.
+    double lg[kMaxDegree + 1];
     for (int i = 0; i <= n; ++i) {
-        lg[i] = c[i] != 0.0L ? std::log(std::fabs(c[i])) : -std::numeric_limits<ld>::infinity();
+        lg[i] = c[i] != 0.0 ? std::log(std::fabs(c[i])) : -std::numeric_limits<double>::infinity();
     }
     int hull[kMaxDegree + 1];
     int h = 0;
     for (int i = 0; i <= n; ++i) {
-        if (c[i] == 0.0L) continue;
+        if (c[i] == 0.0) continue;
         while (h >= 2) {
             const int a = hull[h - 2], b = hull[h - 1];
             // b lies on or below the segment a..i: drop it.
-            const ld cross = (lg[b] - lg[a]) * static_cast<ld>(i - a) -
-                             (lg[i] - lg[a]) * static_cast<ld>(b - a);
-            if (cross <= 0.0L) {
+            const double cross = (lg[b] - lg[a]) * static_cast<double>(i - a) -
+                                 (lg[i] - lg[a]) * static_cast<double>(b - a);
+            if (cross <= 0.0) {
                 --h;
             } else {
                 break;
@@ -110,52 +150,58 @@ void start_points(const ld *c, int n, cld *z) {
         }
         hull[h++] = i;
     }
-    const ld two_pi = 6.283185307179586476925286766559L;
-    constexpr ld kOffset = 0.7L;  // breaks the symmetry about the real axis
+    constexpr double two_pi = 6.283185307179586;
+    constexpr double kOffset = 0.7;  // breaks the symmetry about the real axis
+    constexpr double kMaxLog = 700.0;  // exp stays finite in double below it
     int k = 0;
     for (int s = 0; s + 1 < h; ++s) {
         const int a = hull[s], b = hull[s + 1];
         const int m = b - a;
-        const ld r = std::exp((lg[a] - lg[b]) / static_cast<ld>(m));
+        const double lr = (lg[a] - lg[b]) / static_cast<double>(m);
+        const ld r = std::fabs(lr) < kMaxLog ? static_cast<ld>(std::exp(lr))
+                                             : std::exp(static_cast<ld>(lr));
         for (int j = 0; j < m; ++j) {
-            const ld ang = two_pi * static_cast<ld>(j) / static_cast<ld>(m) +
-                           two_pi * static_cast<ld>(a) / static_cast<ld>(n) + kOffset;
-            z[k++] = std::polar(r, ang);
+            const double ang = two_pi * static_cast<double>(j) / static_cast<double>(m) +
+                               two_pi * static_cast<double>(a) / static_cast<double>(n) + kOffset;
+            z[k++] = cld(r * static_cast<ld>(std::cos(ang)), r * static_cast<ld>(std::sin(ang)));
         }
     }
 }
 
-// Aberth-Ehrlich iteration in Gauss-Seidel form. Returns false when an
-// approximation stops being finite.
-bool aberth(const ld *c, int n, cld *z, Eval *ev) {
+// Aberth-Ehrlich iteration in Gauss-Seidel form on the scalar type T.
+// Returns false when an approximation stops being finite.
+template <class T>
+bool aberth(const T *c, int n, Cx<T> *z) {
+    using C = Cx<T>;
+    constexpr T eps = std::numeric_limits<T>::epsilon();
     bool frozen[kMaxDegree] = {};
-    ld last[kMaxDegree];
-    for (int i = 0; i < n; ++i) last[i] = std::numeric_limits<ld>::infinity();
+    T last[kMaxDegree];
+    for (int i = 0; i < n; ++i) last[i] = std::numeric_limits<T>::infinity();
     for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
         int active = 0;
         for (int i = 0; i < n; ++i) {
             if (frozen[i]) continue;
-            const Eval e = evaluate(c, n, z[i]);
+            const EvalT<T> e = evaluate(c, n, z[i]);
             if (e.tiny) {
                 frozen[i] = true;
                 continue;
             }
-            cld sum = 0.0L;
+            C sum = T(0);
             for (int j = 0; j < n; ++j) {
-                if (j != i) sum += 1.0L / (z[i] - z[j]);
+                if (j != i) sum += C(T(1)) / (z[i] - z[j]);
             }
-            const cld step = e.corr / (1.0L - e.corr * sum);
-            const ld as = std::abs(step);
+            const C step = e.corr / (C(T(1)) - e.corr * sum);
+            const T as = cabs(step);
             // Inside the rounding noise a step that does not halve the
             // previous one makes no progress: keep the better point.
-            if (e.noise && as > 0.5L * last[i]) {
+            if (e.noise && as > T(0.5) * last[i]) {
                 frozen[i] = true;
                 continue;
             }
             last[i] = as;
             z[i] -= step;
             if (!std::isfinite(z[i].real()) || !std::isfinite(z[i].imag())) return false;
-            if (as <= kEps * std::abs(z[i])) {
+            if (as <= eps * cabs(z[i])) {
                 frozen[i] = true;
             } else {
                 ++active;
@@ -163,7 +209,6 @@ bool aberth(const ld *c, int n, cld *z, Eval *ev) {
         }
         if (active == 0) break;
     }
-    for (int i = 0; i < n; ++i) ev[i] = evaluate(c, n, z[i]);
     return true;
 }
 
@@ -294,11 +339,30 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         for (int i = 0; i <= n; ++i) c[i] = static_cast<ld>(cs[i]);
         cld z[kMaxDegree];
         Eval ev[kMaxDegree];
-        start_points(c, n, z);
-        if (!aberth(c, n, z, ev)) {
+        start_points(cs, n, z);
+        // Converge in double where the starting radii allow it, then refine
+        // in long double (a few sweeps from converged points).
+        bool safe = true;
+        for (int i = 0; i < n; ++i) {
+            const ld r = cabs(z[i]);
+            safe = safe && r < kDoubleSafe && r > 1.0L / kDoubleSafe;
+        }
+        if (safe) {
+            double cd[kMaxDegree + 1];
+            Cx<double> zd[kMaxDegree];
+            for (int i = 0; i <= n; ++i) cd[i] = cs[i];
+            for (int i = 0; i < n; ++i) {
+                zd[i] = Cx<double>(static_cast<double>(z[i].re), static_cast<double>(z[i].im));
+            }
+            if (aberth(cd, n, zd)) {
+                for (int i = 0; i < n; ++i) z[i] = cld(zd[i].re, zd[i].im);
+            }
+        }
+        if (!aberth(c, n, z)) {
             *rc = BSNOCONV;
             return 0;
         }
+        for (int i = 0; i < n; ++i) ev[i] = evaluate(c, n, z[i]);
         // Classification. An approximation whose inclusion disc meets the
         // real axis may stand for a real root; the others must pair up
         // with their conjugates, and any that find no partner among the
@@ -311,7 +375,7 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
             const ld ai = std::fabs(z[i].imag());
             kind[i] = ai <= ev[i].radius ? kReal : (z[i].imag() > 0.0L ? kUpper : kLower);
         }
-        auto mirror_dist = [&](int i, int j) { return std::abs(z[i] - std::conj(z[j])); };
+        auto mirror_dist = [&](int i, int j) { return cabs(z[i] - cconj(z[j])); };
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < n; ++i) {
                 if (kind[i] != kUpper && kind[i] != kLower) continue;
@@ -353,7 +417,7 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
             if (kind[i] != kReal) continue;
             for (int j = i + 1; j < n; ++j) {
                 if (kind[j] != kReal) continue;
-                if (std::abs(z[i] - z[j]) <= ev[i].radius + ev[j].radius) {
+                if (cabs(z[i] - z[j]) <= ev[i].radius + ev[j].radius) {
                     const int a = find(i), b = find(j);
                     if (a != b) group[std::max(a, b)] = std::min(a, b);
                 }

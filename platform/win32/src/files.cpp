@@ -85,7 +85,7 @@ bool full_path(const std::string &path, std::string &out) {
         out += '/';
         out += p;
     }
-    if (out.empty()) out = "/";
+    if (out.empty()) out.assign(1, '/');
     return true;
 }
 
@@ -101,6 +101,14 @@ bool write_all(int fd, const char *buf, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+
+// True when the directory of path is sticky and writable by everyone.
+bool in_shared_directory(const std::string &path) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    return stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
 }
 
 // Copies the bytes of src over dst (see CopyFileA).
@@ -128,6 +136,17 @@ BOOL copy_file(const std::string &src, const std::string &dst, bool fail_if_exis
     }
     int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     if (fail_if_exists) flags |= O_EXCL;
+    // In a shared directory (sticky and writable by all, such as /tmp) a
+    // file or link someone else planted under dst must not receive our
+    // bytes: no links followed, no file of another owner truncated.
+    if (in_shared_directory(dst)) {
+        flags |= O_NOFOLLOW;
+        struct stat own {};
+        if (lstat(dst.c_str(), &own) == 0 && own.st_uid != geteuid()) {
+            close(in);
+            return fail_errno(EACCES);
+        }
+    }
     const int out = open(dst.c_str(), flags, sst.st_mode & 07777);
     if (out < 0) {
         const int err = errno;

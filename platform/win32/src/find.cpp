@@ -75,12 +75,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     const std::string p = win32::detail::posix_path(pattern);
     const auto slash = p.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-    std::string last = slash == std::string::npos ? p : p.substr(slash + 1);
+    const std::string last = p.substr(slash == std::string::npos ? 0 : slash + 1);
     if (last.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (last == "*.*") last = "*";
+    // "*.*" is everything, also names without a dot.
+    const std::string wanted = last == "*.*" ? std::string(1, '*') : last;
     DIR *d = opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
@@ -90,7 +91,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     s->dir = dir;
     while (const dirent *e = readdir(d)) {
         const size_t len = std::strlen(e->d_name);
-        if (len < MAX_PATH && win32::detail::wild_match(last.c_str(), e->d_name)) {
+        if (len < MAX_PATH && win32::detail::wild_match(wanted.c_str(), e->d_name)) {
             s->names.emplace_back(e->d_name, len);
         }
     }

@@ -40,7 +40,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
     void *h = nullptr;
     if (lbase.size() > 4 && lbase.compare(lbase.size() - 4, 4, ".dll") == 0) {
         // NAME.DLL -> libname.so, with the provider's own setting first.
-        const char *over = lbase == "mapi32.dll" ? std::getenv("BATCHMAIL_MAPI_LIBRARY") : nullptr;
+        const char *over = lbase == "mapi32.dll" ? setting("BATCHMAIL_MAPI_LIBRARY") : nullptr;
         if (over != nullptr && over[0] != '\0') {
             h = open_path(posix_path(over));
         } else {

@@ -2,6 +2,7 @@
 // last-error word.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "win32/win32.h"
@@ -23,6 +24,10 @@ DWORD error_from_errno(int err);
 // Stores the ERROR_ code for err and returns FALSE, for the one-line failure
 // exits of the BOOL calls.
 BOOL fail_errno(int err);
+
+// A setting of the environment, ignored (null) in a set-user-ID or
+// set-group-ID process, where the environment belongs to someone else.
+inline const char *setting(const char *name) { return secure_getenv(name); }
 
 // The directory of the running executable, with a trailing '/', or empty
 // when it cannot be found.

@@ -163,7 +163,7 @@ bool parse_data(const std::string &text, w32_hkey::Value &v) {
 Hive load_hive() {
     Hive hive;
     std::string file;
-    if (const char *env = std::getenv("BATCHMAIL_REGISTRY"); env != nullptr && env[0] != '\0') {
+    if (const char *env = setting("BATCHMAIL_REGISTRY"); env != nullptr && env[0] != '\0') {
         file = posix_path(env);
     } else {
         file = executable_dir() + "batchmail.reg";

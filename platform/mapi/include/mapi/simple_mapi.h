@@ -27,7 +27,7 @@
  *   transport = smtp
  *   url = smtp://mail.example.com:587    ; smtps://host:465 for implicit TLS
  *   tls = starttls            ; starttls (default) or none; smtps:// is always TLS
- *   sender = batch@example.com
+ *   sender = batch@example.com ; default: the login when it is an address
  *   auth = required           ; required: a logon must give login and password
  *                             ; optional (default): AUTH when a password is given
  *   ca_file = /path/ca.pem    ; trust anchors for the server certificate
@@ -45,12 +45,19 @@
  *   jdoe = John.Doe@example.com         ; names without '@' resolve here
  *
  * Passwords are never read from the file, stored beyond the session, written
- * or logged. The embedded outbox writes into BATCHMAIL_MAPI_OUTBOX when set,
- * else $XDG_STATE_HOME/batchmail/outbox (~/.local/state/...), creating the
- * directories it needs. Both transports carry the same bytes: one MIME
- * message with CR-LF line ends, the note as a text part and every
- * attachment in base64. Outbox messages keep their To and Cc recipients in
- * the headers; Bcc recipients reach only SMTP envelopes.
+ * or logged. The embedded outbox writes into BATCHMAIL_MAPI_OUTBOX when set
+ * (an absolute path), else $XDG_STATE_HOME/batchmail/outbox
+ * (~/.local/state/...), creating the directories it needs. On Windows the
+ * defaults are %APPDATA%\batchmail\mapi-profiles.ini and
+ * %LOCALAPPDATA%\batchmail\outbox, and a build without libcurl speaks
+ * plain SMTP over Winsock, refusing profiles that ask for TLS
+ * (MAPI_E_FAILURE); elsewhere a build without libcurl refuses SMTP profiles
+ * with MAPI_E_NOT_SUPPORTED. With BATCHMAIL_MAPI_DEBUG=1 a failing call
+ * writes one line on standard error saying why (never a credential).
+ * Both transports carry the same bytes: one MIME message with CR-LF line
+ * ends, the note as a text part and every attachment in base64. Outbox
+ * messages keep their To and Cc recipients in the headers; Bcc recipients
+ * reach only SMTP envelopes.
  */
 #ifndef MAPI_SIMPLE_MAPI_H
 #define MAPI_SIMPLE_MAPI_H
@@ -194,8 +201,9 @@ typedef struct {
  * lpszPassword (null: none). Nothing is sent at logon.
  * Returns SUCCESS_SUCCESS; MAPI_E_LOGIN_FAILURE when the profile needs a
  * login and password that were not given, or when a password would travel
- * without TLS; MAPI_E_FAILURE for a null lplhSession or a profiles file that
- * is unreadable or malformed; MAPI_E_TOO_MANY_SESSIONS;
+ * without TLS; MAPI_E_FAILURE for a null lplhSession, a profiles file that
+ * is unreadable or malformed, or an SMTP profile without a sender;
+ * MAPI_E_TOO_MANY_SESSIONS;
  * MAPI_E_INSUFFICIENT_MEMORY. ulUIParam, the UI flags and ulReserved are
  * ignored; every logon opens a session of its own. */
 typedef ULONG (SIMPLE_MAPI_CALL MAPILOGON)(ULONG_PTR ulUIParam, LPSTR lpszProfileName,
@@ -230,6 +238,8 @@ typedef MAPILOGOFF *LPMAPILOGOFF;
  *                               was given
  *   MAPI_E_NETWORK_FAILURE      the server cannot be reached or timed out
  *   MAPI_E_DISK_FULL            the outbox's file system is full
+ *   MAPI_E_ACCESS_DENIED        the outbox cannot be written
+ *   MAPI_E_NOT_SUPPORTED        an SMTP profile in a build without SMTP
  *   MAPI_E_INSUFFICIENT_MEMORY
  * flFlags (MAPI_DIALOG, MAPI_LOGON_UI) and ulUIParam are ignored. */
 typedef ULONG (SIMPLE_MAPI_CALL MAPISENDMAIL)(LHANDLE lhSession, ULONG_PTR ulUIParam,
