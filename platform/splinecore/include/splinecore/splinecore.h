@@ -186,14 +186,19 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * Method: degree 1 and 2 in closed form (the quadratic's discriminant with
  * fma-recovered rounding errors, so real and complex are told apart
  * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
- * iteration in long double from starting circles of the Newton polygon,
- * each root stopped once |p| is below its rounding-error bound. A root
- * counts as real when its inclusion disc (twice the Newton radius
- * d |p / p'|, widened by the rounding bound) meets the real axis, unless it
- * is needed as the conjugate partner of a complex root; a pair straddling
- * the axis within that radius, such as the two approximations of a double
- * real root, is reported as two real roots. Exact zero roots (vanishing low
- * coefficients) are reported as 0.0 exactly.
+ * iteration from starting circles of the Newton polygon, run in double and
+ * then refined in long double, each root stopped once |p| is at the level
+ * of its rounding error. A root counts as real when its inclusion disc
+ * (twice the Newton radius d |p / p'|, widened by the rounding bound)
+ * meets the real axis, unless it is needed as the conjugate partner of a
+ * complex root; a pair straddling the axis within that radius, such as the
+ * two approximations of a double real root, is reported as two real roots.
+ * Real approximations whose discs overlap (a multiple root) are replaced
+ * by one value polished by Newton's iteration on the (m-1)-th derivative,
+ * kept only when p vanishes there to rounding, so a real root of
+ * multiplicity m comes out m times at nearly full accuracy instead of
+ * spread by eps^(1/m). Exact zero roots (vanishing low coefficients) are
+ * reported as 0.0 exactly.
  *
  * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
  * coefficient or a coefficient that is not finite; BSDGENRAT for degree -1
