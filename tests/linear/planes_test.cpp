@@ -537,6 +537,21 @@ TEST(PlaneBox, ModesForPlanesBesideTheBox) {
     }
 }
 
+TEST(PlaneBox, PlacementWithCornersAtInfinityFails) {
+    // Weight w = z: the bottom corners go to infinity; no outline, no answer.
+    const LocalBoxRec box{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0}, {1, 1, 1}};
+    Point3 pp{0, 0, 0.5}, nn{0, 0, 1};
+    const PlaneRec plane{&pp, &nn};
+    const int16_t mode = 0;
+    int16_t rel = 7;
+    StatusWord st = 0;
+    TraceLog log;
+    EXPECT_EQ(MApllbrel(&st, &plane, &box, &mode, &rel), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(rel, 0);
+    EXPECT_EQ(log.entries().back(), (TraceEntry{MAFAIL, "MApllbrel"}));
+}
+
 TEST(PlaneBox, PlacedBoxAgainstTiltedPlane) {
     // The box [0,1]^3 moved by (10, 0, 0): a plane x + z = 10.5 cuts it, a
     // plane x + z = 13 does not (any mode other than 3).

@@ -114,6 +114,7 @@ std::vector<InPolygonCase> in_polygon_cases() {
         {"U, in the notch", u_shape, {1.5, 2, 0}, 1e-9, -1, MASUCC},
         {"U, below the notch", u_shape, {1.5, 0.5, 0}, 1e-9, 1, MASUCC},
         {"U, on the notch bottom edge", u_shape, {1.5, 1, 0}, 1e-12, 0, MASUCC},
+        {"NaN query point", square, {std::nan(""), 1, 0}, 1e-9, -1, MASUCC},
         {"collinear, near the line", collinear, {0.5, 0.55, 0}, 0.1, 0, MADGNRT},
         {"collinear, away (inside their box)", collinear, {1.5, 0.5, 0}, 0.1, -1, MADGNRT},
     };
@@ -315,6 +316,20 @@ TEST(PointsInPlane, AllWithinToleranceOrNot) {
     const double tol = 0.0;
     EXPECT_EQ(MApyinpl(&st, &none, &plane, &tol, &rel), 1);
     EXPECT_EQ(rel, 1);
+}
+
+TEST(PointsInPlane, BoxOutlineAtInfinityFails) {
+    Point3 pp{0, 0, 0}, nn{0, 0, 1};
+    const PlaneRec plane{&pp, &nn};
+    // Weight w = z: the bottom corners of the box go to infinity.
+    const LocalBoxRec box{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0}, {1, 1, 1}};
+    const double tol = 1.0;
+    int16_t rel = 7;
+    StatusWord st = 0;
+    TraceLog log;
+    EXPECT_EQ(MAlbinpl(&st, &box, &plane, &tol, &rel), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(log.entries().back(), (TraceEntry{MAFAIL, "MAlbinpl"}));
 }
 
 TEST(PointsInPlane, BoxOutline) {
