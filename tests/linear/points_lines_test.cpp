@@ -408,6 +408,15 @@ TEST(PointAlongLine, SignedDistance) {
     expect_point(r, kUntouched);
     const std::vector<TraceEntry> want{{MAFAIL, "MAptalln"}};
     EXPECT_EQ(log.entries(), want);
+
+    // A point 5e-200 from the start: t is not 0, but the direction towards
+    // it has no representable length. No result rather than a wrong one.
+    const Line o({0, 0, 0}, {3, 4, 0});
+    const Point3 tiny{3e-200, 4e-200, 0};
+    st = 0;
+    EXPECT_EQ(MAptalln(&st, &o.rec, &tiny, &sign, &dist, &r), 0);
+    EXPECT_EQ(st, MAZDIV);
+    expect_point(r, kUntouched);
 }
 
 TEST(PointAtParameter, NoClamping) {
