@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 using sctest::deboor;
 using sctest::dist;
 using sctest::OwnedCurve;
@@ -41,7 +43,7 @@ TEST(BSarclength, FullCircleIsTwoPiR) {
         SCOPED_TRACE(r);
         OwnedCurve c;
         sctest::full_circle(c, r);
-        const double want = 2.0 * M_PI * r;
+        const double want = 2.0 * kPi * r;
         EXPECT_NEAR(arclen(c.c, 0.0, 1.0), want, 1e-12 * want);
         // Each 120-degree span is a third of it.
         EXPECT_NEAR(arclen(c.c, 1.0 / 3, 2.0 / 3), want / 3, 1e-12 * want);

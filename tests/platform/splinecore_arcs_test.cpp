@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 using sctest::deboor;
 using sctest::dist;
 using sctest::OwnedCurve;
@@ -45,12 +47,12 @@ TEST(BSprepcarc, ArcsLieOnTheCircleAndEndWhereAsked) {
     BSresetpars();
     const Point3 tilted = unit(pt(1, -2, 3));
     const std::vector<ArcCase> cases = {
-        {"30 degrees", pt(0, 0, 0), pt(0, 0, 1), 2.0, M_PI / 6, 1},
-        {"quarter turn", pt(1, 2, 3), pt(0, 0, 1), 1.0, M_PI / 2, 1},
-        {"just over a quarter", pt(0, 0, 0), pt(0, 0, 1), 1.0, M_PI / 2 + 1e-9, 2},
-        {"half turn", pt(-4, 0, 1), pt(0, 0, 2), 3.0, M_PI, 2},
-        {"three quarters, tilted plane", pt(5, -1, 2), tilted, 0.75, 1.5 * M_PI, 3},
-        {"359 degrees", pt(0, 0, 0), pt(0, 1, 0), 1.0, 2 * M_PI - M_PI / 180, 4},
+        {"30 degrees", pt(0, 0, 0), pt(0, 0, 1), 2.0, kPi / 6, 1},
+        {"quarter turn", pt(1, 2, 3), pt(0, 0, 1), 1.0, kPi / 2, 1},
+        {"just over a quarter", pt(0, 0, 0), pt(0, 0, 1), 1.0, kPi / 2 + 1e-9, 2},
+        {"half turn", pt(-4, 0, 1), pt(0, 0, 2), 3.0, kPi, 2},
+        {"three quarters, tilted plane", pt(5, -1, 2), tilted, 0.75, 1.5 * kPi, 3},
+        {"359 degrees", pt(0, 0, 0), pt(0, 1, 0), 1.0, 2 * kPi - kPi / 180, 4},
         {"tiny arc", pt(0, 0, 0), pt(0, 0, 1), 1.0, 1e-6, 1},
         {"small radius", pt(0, 0, 0), pt(1, 1, 0), 1e-3, 2.0, 2},
         {"large radius", pt(1e5, 0, 0), pt(0, 0, 1), 1e5, 4.0, 3},
@@ -106,7 +108,7 @@ TEST(BSprepcarc, EndAtTheStartGivesTheFullCircle) {
     int32_t rc = -1;
     double sweep = 0.0;
     ASSERT_EQ(BSprepcarc(&rc, &s, &c, &s, &n, &out.c, &sweep, nullptr), 1);
-    EXPECT_EQ(sweep, 2 * M_PI);
+    EXPECT_EQ(sweep, 2 * kPi);
     EXPECT_EQ(out.c.pole_count, 9);
     EXPECT_EQ(out.c.is_closed, 1);
     EXPECT_EQ(dist(deboor(out.c, 1.0), s), 0.0);
@@ -167,7 +169,7 @@ TEST(BSarc3pts, ArcThroughTheThreePoints) {
 }
 
 TEST(BSangarctou, ParameterReachesTheAngle) {
-    for (double big : {M_PI / 2, M_PI / 3, 0.1, 2.5}) {
+    for (double big : {kPi / 2, kPi / 3, 0.1, 2.5}) {
         OwnedCurve arc;
         const double a = 0.5 * big;
         sctest::set_curve(arc, 3,
@@ -183,7 +185,7 @@ TEST(BSangarctou, ParameterReachesTheAngle) {
             EXPECT_NEAR(std::atan2(p.y, p.x), f * big, 1e-15);
         }
     }
-    double big = M_PI / 2, u = gktest::kSentinel;
+    double big = kPi / 2, u = gktest::kSentinel;
     int32_t rc = BSSUCC;
     BSangarctou(&big, 2.0, &u, &rc);
     EXPECT_EQ(rc, BSINARG);

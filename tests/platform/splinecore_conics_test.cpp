@@ -77,6 +77,8 @@ TEST(BSconicprp, RecoversConvertedCirclesAndEllipses) {
         {"quarter ellipse", 1, 2.0, 1.0, 0.0, BSCONIC_ELLIPSE},
         {"three-span arc of an ellipse", 2, 2.5, 1.25, 0.0, BSCONIC_ELLIPSE},
         {"large circle", 0, 1e4, 1e4, 0.0, BSCONIC_CIRCLE},
+        {"very large circle, rotated start", 0, 1e8, 1e8, 0.3, BSCONIC_CIRCLE},
+        {"small ellipse", 1, 2e-3, 1e-3, 0.0, BSCONIC_ELLIPSE},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

@@ -246,6 +246,45 @@ TEST(BS2cvsto1, JoinedCurveTracesBothInputs) {
     }
 }
 
+// Unclamped inputs are clamped on the way; the result still traces both.
+TEST(BS2cvsto1, JoinsUnclampedCurves) {
+    OwnedCurve a, b, out;
+    curves()[3].make(a);  // uniform cubic on [3, 6], unclamped
+    const Point3 end = deboor(a.c, 6.0);
+    set_curve(b, 4,
+              {{end.x - 1, end.y, end.z}, {end.x + 1, end.y + 1, end.z}, {end.x + 2, end.y, end.z + 1},
+               {end.x + 3, end.y + 2, end.z}, {end.x + 4, end.y, end.z}},
+              {-2, -1, 0, 1, 2, 3, 4, 5, 6});  // range [1, 3], unclamped
+    // Move b so that it starts where a ends.
+    const Point3 bs = deboor(b.c, 1.0);
+    for (Point3 &p : b.poles) p = {p.x + end.x - bs.x, p.y + end.y - bs.y, p.z + end.z - bs.z};
+    OwnedCurve::make_room(out, 40, 44);
+    int64_t alloc0 = 0, free0 = 0, alloc1 = 0, free1 = 0;
+    BSdbgallocstats(&alloc0, &free0);
+    int32_t rc = -1;
+    ASSERT_EQ(BS2cvsto1(&rc, &a.c, &b.c, &out.c), 1);
+    BSdbgallocstats(&alloc1, &free1);
+    EXPECT_EQ(alloc1 - alloc0, free1 - free0);
+    EXPECT_GT(alloc1 - alloc0, 0);
+    EXPECT_EQ(sctest::umin(out.c), 3.0);
+    EXPECT_EQ(sctest::umax(out.c), 8.0);
+    EXPECT_TRUE(out.untouched_from(static_cast<size_t>(out.c.pole_count),
+                                   static_cast<size_t>(out.c.knot_count)));
+    for (int i = 0; i <= 60; ++i) {
+        const double s = i / 60.0;
+        EXPECT_LE(dist(deboor(out.c, 3.0 + 3.0 * s), deboor(a.c, 3.0 + 3.0 * s)), 1e-12) << s;
+        EXPECT_LE(dist(deboor(out.c, 6.0 + 2.0 * s), deboor(b.c, 1.0 + 2.0 * s)), 1e-12) << s;
+    }
+    // Without memory for the work buffers: refused, nothing written.
+    OwnedCurve out2;
+    OwnedCurve::make_room(out2, 40, 44);
+    BSdbgfailallocs(1);
+    EXPECT_EQ(BS2cvsto1(&rc, &a.c, &b.c, &out2.c), 0);
+    BSdbgfailallocs(0);
+    EXPECT_EQ(rc, BSNOMEMORY);
+    EXPECT_TRUE(out2.untouched_from(0, 0));
+}
+
 TEST(BS2cvsto1, RefusesCurvesThatDoNotMeet) {
     OwnedCurve a, b, out;
     set_curve(a, 2, {{0, 0, 0}, {1, 0, 0}}, {0, 0, 1, 1});

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 using cd = std::complex<double>;
 using cl = std::complex<long double>;
 
@@ -98,7 +100,7 @@ const std::vector<Case> &cases() {
         {"roots of unity 20",
          [] {
              std::vector<cd> r;
-             for (int i = 0; i < 20; ++i) r.push_back(std::polar(1.0, 2.0 * M_PI * i / 20.0));
+             for (int i = 0; i < 20; ++i) r.push_back(std::polar(1.0, 2.0 * kPi * i / 20.0));
              return r;
          }(),
          1.0, 2, 1e-13, 1e-14},
@@ -186,6 +188,66 @@ TEST(BSrpoly, RecoversRootSetsBuiltFromKnownRoots) {
             emax = std::max(emax, std::fabs(back[i] - coef[i]));
         }
         EXPECT_LE(emax, std::max(k.backward_tol, 4e-16 * static_cast<double>(n)) * cmax);
+    }
+}
+
+// A sweep over polynomials of every degree built from pseudo-random roots
+// (a fixed linear congruential sequence, so failures reproduce): real roots
+// and conjugate pairs at least 0.05 apart. Each root set must match, keep
+// the real/complex split exactly and multiply back to the coefficients.
+TEST(BSrpoly, SweepOfRandomRootSets) {
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;  // [0, 1)
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        const int degree = 1 + trial % 20;
+        std::vector<cd> roots;
+        int reals = 0;
+        while (static_cast<int>(roots.size()) < degree) {
+            const bool pair = static_cast<int>(roots.size()) + 2 <= degree && next() < 0.5;
+            const cd r(6.0 * next() - 3.0, pair ? 0.1 + 2.0 * next() : 0.0);
+            bool far = true;
+            for (const cd &q : roots) far = far && std::abs(q - r) > 0.05 && std::abs(std::conj(q) - r) > 0.05;
+            if (!far) continue;
+            roots.push_back(r);
+            if (pair) {
+                roots.push_back(std::conj(r));
+            } else {
+                ++reals;
+            }
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + " degree " + std::to_string(degree));
+        const std::vector<double> coef = from_roots(roots, 0.5 + next());
+        const Solved s = solve(coef);
+        ASSERT_EQ(s.rc, BSSUCC);
+        int got_reals = 0;
+        for (int i = 0; i < degree; ++i) got_reals += s.im[static_cast<size_t>(i)] == 0.0 ? 1 : 0;
+        EXPECT_EQ(got_reals, reals);
+        std::vector<bool> used(static_cast<size_t>(degree), false);
+        for (const cd &t : roots) {
+            double best = INFINITY;
+            size_t bi = 0;
+            for (size_t i = 0; i < used.size(); ++i) {
+                const double dd = std::abs(cd(s.re[i], s.im[i]) - t);
+                if (!used[i] && dd < best) {
+                    best = dd;
+                    bi = i;
+                }
+            }
+            used[bi] = true;
+            EXPECT_LE(best, 1e-6) << t;
+        }
+        std::vector<cd> got;
+        for (int i = 0; i < degree; ++i) got.emplace_back(s.re[static_cast<size_t>(i)], s.im[static_cast<size_t>(i)]);
+        const std::vector<double> back = from_roots(got, coef.back());
+        double cmax = 0.0, emax = 0.0;
+        for (size_t i = 0; i < coef.size(); ++i) {
+            cmax = std::max(cmax, std::fabs(coef[i]));
+            emax = std::max(emax, std::fabs(back[i] - coef[i]));
+        }
+        EXPECT_LE(emax, 1e-12 * cmax);
     }
 }
 

@@ -22,6 +22,9 @@ constexpr double kWk[8] = {0.022935322010529224963732008058970, 0.06309209262997
 constexpr double kWg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
                            0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
 
+// Smallest relative tolerance honoured (100 ulps).
+constexpr double kTolFloor = 100.0 * 2.220446049250313e-16;
+
 // Deepest bisection of one span; 2^-40 of a span is far below any knot
 // spacing a curve can resolve.
 constexpr int kMaxDepth = 40;
@@ -35,25 +38,42 @@ struct Integrator {
     long evals = 0;
     bool exhausted = false;
 
-    // K15 on [a, b] with the |K15 - G7| error estimate.
+    // K15 on [a, b] with QUADPACK's error estimate: |K15 - G7| scaled by
+    // (200 |K15 - G7| / resasc)^1.5 when that is below 1 (the Kronrod
+    // result is then far better than the difference suggests), and never
+    // below 50 ulps of the integral of |f|.
     double panel(double a, double b, double *err) {
         const double h = 0.5 * (b - a), m = 0.5 * (a + b);
-        double fc = splinecore::detail::speed_on(c, span, m);
-        double k15 = fc * kWk[7], g7 = fc * kWg[3];
+        double f1v[7], f2v[7];
+        const double fc = splinecore::detail::speed_on(c, span, m);
+        double k15 = fc * kWk[7], g7 = fc * kWg[3], kabs = std::fabs(k15);
         for (int j = 0; j < 7; ++j) {
             const double dx = h * kXk[j];
             const double f1 = splinecore::detail::speed_on(c, span, m - dx);
             const double f2 = splinecore::detail::speed_on(c, span, m + dx);
+            f1v[j] = f1;
+            f2v[j] = f2;
             k15 += kWk[j] * (f1 + f2);
+            kabs += kWk[j] * (std::fabs(f1) + std::fabs(f2));
             if (j % 2 == 1) g7 += kWg[j / 2] * (f1 + f2);
         }
         evals += 15;
-        *err = std::fabs((k15 - g7) * h);
+        const double mean = 0.5 * k15;
+        double asc = kWk[7] * std::fabs(fc - mean);
+        for (int j = 0; j < 7; ++j) asc += kWk[j] * (std::fabs(f1v[j] - mean) + std::fabs(f2v[j] - mean));
+        const double ah = std::fabs(h);
+        double e = std::fabs((k15 - g7) * h);
+        asc *= ah;
+        if (asc != 0.0 && e != 0.0) e = asc * std::fmin(1.0, std::pow(200.0 * e / asc, 1.5));
+        e = std::fmax(e, 50.0 * 2.220446049250313e-16 * kabs * ah);
+        if (!std::isfinite(k15)) e = k15;  // NaN or infinite: not accepted below
+        *err = e;
         return k15 * h;
     }
 
     double adapt(double a, double b, double whole, double err, int depth) {
         if (err <= rel_tol * std::fabs(whole) || err <= 1e-300 || depth >= kMaxDepth) {
+            if (!std::isfinite(whole)) exhausted = true;
             if (depth >= kMaxDepth && err > rel_tol * std::fabs(whole)) exhausted = true;
             return whole;
         }
@@ -91,9 +111,10 @@ bool length(const Curve &c, double a, double b, double rel_tol, double *out) {
 
 double rel_tolerance() {
     const double t = BSparameters.arclen_tol;
-    // Below a few ulps the quadrature cannot deliver more; a tolerance of
-    // zero asks for the best it can.
-    return std::fmax(t, 4.0 * 2.220446049250313e-16);
+    // The error estimate never drops below 50 ulps of a panel's value, so
+    // a tolerance under 100 ulps (2.2e-14) asks for what rounding makes
+    // unreachable: it counts as 100 ulps, the best the quadrature delivers.
+    return std::fmax(t, kTolFloor);
 }
 
 }  // namespace

@@ -171,10 +171,30 @@ inline V3 point_at(const Curve &c, double u) {
     return out[0];
 }
 
+// Homogeneous point and first derivative at u on span l by de Boor's
+// triangle: the derivative is p (d_p - d_(p-1)) / (t[l+1] - t[l]) from the
+// next-to-last level.
+inline void point_tangent_h(const Curve &c, int32_t l, double u, V4 *h) {
+    const int p = c.k - 1;
+    V4 d[kMaxOrder];
+    for (int j = 0; j <= p; ++j) d[j] = c.pole(l - p + j);
+    for (int r = 1; r < p; ++r) {
+        for (int j = p; j >= r; --j) {
+            const int32_t i = l - p + j;
+            const double a = (u - c.t[i]) / (c.t[i + p + 1 - r] - c.t[i]);
+            d[j] = lerp(d[j - 1], d[j], a);
+        }
+    }
+    const double span = c.t[l + 1] - c.t[l];
+    const double a = (u - c.t[l]) / span;
+    h[0] = lerp(d[p - 1], d[p], a);
+    h[1] = (d[p] - d[p - 1]) * (static_cast<double>(p) / span);
+}
+
 // Speed |C'(u)| on a given span.
 inline double speed_on(const Curve &c, int32_t l, double u) {
     V4 h[2];
-    eval_h(c, l, u, 1, h);
+    point_tangent_h(c, l, u, h);
     const double w = h[0].w;
     const V3 p = h[0].xyz() / w;
     return ((h[1].xyz() - p * h[1].w) / w).norm();

@@ -181,7 +181,9 @@ bool analyse_span(const V4 h[3], double tol, SpanConic *out) {
     V3 dir = e1 * dx + e2 * dy;
     if ((p0 - out->centre).dot(dir) < 0.0) dir = dir * -1.0;
     out->dir = dir;
-    out->kind = (out->a - out->b) <= tol ? kCircle : kEllipse;
+    // Semi-axes equal within the tolerance (or within the rounding of the
+    // analysis, 64 ulps of the radius) make a circle.
+    out->kind = (out->a - out->b) <= tol + 64.0 * kEps * out->a ? kCircle : kEllipse;
     if (out->kind == kCircle) {
         const V3 r0 = p0 - out->centre;
         out->dir = r0 / r0.norm();

@@ -102,6 +102,122 @@ double knot_tolerance(const Curve &c) {
     return tol;
 }
 
+// Insertion of u into a curve until its multiplicity is at least order - 1
+// (Boehm's algorithm on the window of poles that change). pole(i) is pole i
+// of the curve after the insertions: P[0..l-p], the new poles, then
+// P[l-s..n-1] shifted by r.
+struct Insertion {
+    const Curve &c;
+    int32_t l = 0;  // span of u: t[l] <= u < t[l+1]
+    int s = 0;      // multiplicity of u before
+    int r = 0;      // insertions made
+    int p = 0;
+    V4 rw[kMaxOrder];
+    V4 left[kMaxOrder], right[kMaxOrder];
+
+    Insertion(const Curve &cv, double u) : c(cv) {
+        const int k = c.k;
+        p = k - 1;
+        l = splinecore::detail::find_span(c, u);
+        for (int32_t i = l; i >= 0 && c.t[i] == u && s < k; --i) ++s;
+        r = s >= p ? 0 : p - s;
+        for (int i = 0; i <= p - s && r > 0; ++i) rw[i] = c.pole(l - p + i);
+        for (int j = 1; j <= r; ++j) {
+            const int32_t L = l - p + j;
+            for (int i = 0; i <= p - j - s; ++i) {
+                const double alpha = (u - c.t[L + i]) / (c.t[i + l + 1] - c.t[L + i]);
+                rw[i] = rw[i + 1] * alpha + rw[i] * (1.0 - alpha);
+            }
+            left[j - 1] = rw[0];
+            right[j - 1] = rw[p - j - s];
+        }
+    }
+    V4 pole(int32_t idx) const {
+        if (r == 0) return c.pole(idx);
+        if (idx <= l - p) return c.pole(idx);
+        if (idx >= l - s + r) return c.pole(idx - r);
+        const int32_t j = idx - (l - p);
+        if (j <= r) return left[j - 1];
+        if (j <= p - s - 1) return rw[j - r];
+        return right[(p - s + r - 1) - j];
+    }
+};
+
+// A clamped copy of a curve (same geometry on [u_min, u_max]) in caller
+// buffers of n + 2k poles and knots: u_min and u_max are inserted up to
+// multiplicity k and the poles and knots outside the range dropped. The
+// end is clamped by clamping the start of the reversed curve.
+struct Clamped {
+    Point3 *poles;
+    double *weights;
+    double *knots;
+    int32_t n = 0;
+    int k = 0;
+    Curve view() const {
+        Curve v;
+        v.k = k;
+        v.n = n;
+        v.t = knots;
+        v.p = poles;
+        v.w = weights;
+        return v;
+    }
+};
+
+void clamp_start(const Curve &c, Clamped *out) {
+    const int k = c.k;
+    const double u = c.umin();
+    const Insertion ins(c, u);
+    // The pole at u is pole l - s of the new sequence; the knots after the
+    // block are the old ones after index l.
+    const int32_t first = ins.l - ins.s;
+    const int32_t total = c.n + ins.r;
+    int32_t m = 0;
+    for (int32_t i = first; i < total; ++i) put(ins.pole(i), out->poles, out->weights, m++);
+    out->n = m;
+    out->k = k;
+    int32_t q = 0;
+    for (int i = 0; i < k; ++i) out->knots[q++] = u;
+    for (int32_t i = ins.l + 1; q < m + k; ++i) out->knots[q++] = c.t[i];
+}
+
+void reverse_in_place(Clamped *cl) {
+    const int32_t n = cl->n, m = cl->n + cl->k;
+    for (int32_t i = 0, j = n - 1; i < j; ++i, --j) {
+        std::swap(cl->poles[i], cl->poles[j]);
+        if (cl->weights != nullptr) std::swap(cl->weights[i], cl->weights[j]);
+    }
+    for (int32_t i = 0, j = m - 1; i < j; ++i, --j) std::swap(cl->knots[i], cl->knots[j]);
+    for (int32_t i = 0; i < m; ++i) cl->knots[i] = -cl->knots[i];
+}
+
+// Clamps `c` into `out` (buffers of n + 2k entries each, plus `scratch`
+// of the same size for the reversal).
+void clamp(const Curve &c, Clamped *out, Clamped *scratch) {
+    Curve cur = c;
+    if (!splinecore::detail::clamped_start(cur)) {
+        clamp_start(cur, scratch);
+        cur = scratch->view();
+    } else {
+        // Copy as it stands.
+        for (int32_t i = 0; i < cur.n; ++i) put(cur.pole(i), scratch->poles, scratch->weights, i);
+        for (int32_t i = 0; i < cur.n + cur.k; ++i) scratch->knots[i] = cur.t[i];
+        scratch->n = cur.n;
+        scratch->k = cur.k;
+        cur = scratch->view();
+    }
+    if (!splinecore::detail::clamped_end(cur)) {
+        reverse_in_place(scratch);
+        clamp_start(scratch->view(), out);
+        reverse_in_place(out);
+    } else {
+        for (int32_t i = 0; i < cur.n; ++i) put(cur.pole(i), out->poles, out->weights, i);
+        for (int32_t i = 0; i < cur.n + cur.k; ++i) out->knots[i] = cur.t[i];
+        out->n = cur.n;
+        out->k = cur.k;
+    }
+}
+
 // Binomial coefficients up to 32 choose j.
 double binom(int n, int k) {
     if (k < 0 || k > n) return 0.0;
@@ -294,7 +410,7 @@ int16_t BScvsplit(int32_t *rc, const BspCurve *curve, const double *par, BspCurv
         return 0;
     }
     const Curve c = Curve::of(*curve);
-    const int k = c.k, p = k - 1;
+    const int k = c.k;
     const double tol = knot_tolerance(c);
     double u = *par;
     if (u < c.umin() - tol || u > c.umax() + tol) {
@@ -327,40 +443,13 @@ int16_t BScvsplit(int32_t *rc, const BspCurve *curve, const double *par, BspCurv
     // Interior: insert u until its multiplicity is p (k - 1); the two pieces
     // then share the pole at u. A knot already of multiplicity k splits
     // without insertion and without a shared pole.
-    const int32_t l = splinecore::detail::find_span(c, u);
-    int s = 0;
-    for (int32_t i = l; i >= 0 && c.t[i] == u && s < k; --i) ++s;
-    const int r = s >= p ? 0 : p - s;
-    // Window of the poles that change: P[l-p .. l-s], inserted r times.
-    V4 rw[kMaxOrder];
-    V4 left[kMaxOrder], right[kMaxOrder];  // new poles from the left and right ends
-    for (int i = 0; i <= p - s && r > 0; ++i) rw[i] = c.pole(l - p + i);
-    for (int j = 1; j <= r; ++j) {
-        const int32_t L = l - p + j;
-        for (int i = 0; i <= p - j - s; ++i) {
-            const double alpha = (u - c.t[L + i]) / (c.t[i + l + 1] - c.t[L + i]);
-            rw[i] = rw[i + 1] * alpha + rw[i] * (1.0 - alpha);
-        }
-        left[j - 1] = rw[0];
-        right[j - 1] = rw[p - j - s];
-    }
-    // Pieces. With r insertions the new pole sequence is
-    //   P[0..l-p], left[0..r-1], rw[1..p-r-s-1] (the middle), right[r-1..0],
-    //   P[l-s..n-1].
+    const Insertion ins(c, u);
+    const int32_t l = ins.l;
+    const int s = ins.s;
+    const int r = ins.r;
     const int32_t b = l - s + 1;  // first index of u's block in the new knots
     const bool full = s >= k;
-    auto new_pole = [&](int32_t idx) -> V4 {
-        // Pole idx of the curve after the r insertions.
-        if (r == 0) return c.pole(idx);
-        if (idx <= l - p) return c.pole(idx);
-        if (idx >= l - s + r) return c.pole(idx - r);
-        const int32_t j = idx - (l - p);  // 1 .. p - s + r - 1
-        if (j <= r) return left[j - 1];
-        const int32_t mid_end = p - s - 1;  // left block then middle rw[1..p-s-r-1]
-        if (j <= mid_end) return rw[j - r];
-        const int32_t back = (p - s + r - 1) - j;  // 0 for the last of the right block
-        return right[back];
-    };
+    auto new_pole = [&](int32_t idx) { return ins.pole(idx); };
     int32_t np1 = 0, np2 = 0;
     int32_t start2 = 0;
     if (full) {
@@ -406,10 +495,31 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
         *rc = BSINARG;
         return 0;
     }
-    const Curve a0 = Curve::of(*curve1), b0 = Curve::of(*curve2);
-    if (!splinecore::detail::clamped_start(a0) || !splinecore::detail::clamped_end(a0) ||
-        !splinecore::detail::clamped_start(b0) || !splinecore::detail::clamped_end(b0)) {
-        *rc = BSINARG;
+    // Unclamped (periodic) inputs are first clamped into work buffers.
+    void *mem[2] = {nullptr, nullptr};
+    auto release = [&mem] {
+        BSdbgfree(mem[0]);
+        BSdbgfree(mem[1]);
+    };
+    auto clamped_view = [&](const BspCurve &in, int slot, Curve *view) {
+        const Curve c = Curve::of(in);
+        *view = c;
+        if (splinecore::detail::clamped_start(c) && splinecore::detail::clamped_end(c)) return true;
+        const size_t cap = static_cast<size_t>(c.n) + 2u * static_cast<size_t>(c.k);
+        mem[slot] = BSdbgalloc(2 * cap * (sizeof(Point3) + 2 * sizeof(double)));
+        if (mem[slot] == nullptr) return false;
+        auto *pp = static_cast<Point3 *>(mem[slot]);
+        auto *dd = reinterpret_cast<double *>(pp + 2 * cap);
+        Clamped out{pp, dd, dd + cap};
+        Clamped scratch{pp + cap, dd + 2 * cap, dd + 3 * cap};
+        clamp(c, &out, &scratch);
+        *view = out.view();
+        return true;
+    };
+    Curve a0, b0;
+    if (!clamped_view(*curve1, 0, &a0) || !clamped_view(*curve2, 1, &b0)) {
+        release();
+        *rc = BSNOMEMORY;
         return 0;
     }
     const bool rational = curve1->is_rational != 0 || curve2->is_rational != 0;
@@ -417,12 +527,14 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
         const double s1 = a0.w != nullptr ? a0.w[0] : 1.0;
         const double s2 = b0.w != nullptr ? b0.w[0] : 1.0;
         if ((s1 > 0.0) != (s2 > 0.0)) {
+            release();
             *rc = BSINARG;  // weights of opposite signs cannot share a pole
             return 0;
         }
     }
     const V3 end1 = a0.geo(a0.n - 1), start2 = b0.geo(0);
     if (!((end1 - start2).norm() <= BSparameters.dist_tol)) {
+        release();
         *rc = BSNOTMEET;
         return 0;
     }
@@ -440,6 +552,7 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
         if (work == nullptr || work_t == nullptr) {
             BSdbgfree(work);
             BSdbgfree(work_t);
+            release();
             *rc = BSNOMEMORY;
             return 0;
         }
@@ -489,6 +602,7 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
     result->is_planar = (prc == BSSUCC && kind <= 3) ? 1 : 0;
     BSdbgfree(work);
     BSdbgfree(work_t);
+    release();
     return 1;
 }
 

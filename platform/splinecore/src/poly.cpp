@@ -48,7 +48,6 @@ T cabs(Cx<T> z) {
     return std::sqrt(z.re * z.re + z.im * z.im);
 }
 cld cconj(cld z) { return {z.re, -z.im}; }
-cld cpolar(ld r, ld a) { return {r * std::cos(a), r * std::sin(a)}; }
 
 constexpr int kMaxDegree = BSRPOLY_MAX_DEGREE;
 // Aberth sweeps before giving up; the iteration converges cubically for
@@ -126,21 +125,24 @@ EvalT<T> evaluate(const T *c, int n, Cx<T> z) {
 
 // Starting points on the circles of the Newton polygon (upper convex hull
 // of the points (i, log|c_i|)); c[0] and c[n] are non-zero.
-void start_points(const ld *c, int n, cld *z) {
-    ld lg[kMaxDegree + 1];
+void start_points(const double *c, int n, cld *z) {
+    // Starting points need no precision: the logarithms, radii and angles
+    // are formed in double (fast), a radius only in long double when it
+    // lies outside the range of double.
+    double lg[kMaxDegree + 1];
     for (int i = 0; i <= n; ++i) {
-        lg[i] = c[i] != 0.0L ? std::log(std::fabs(c[i])) : -std::numeric_limits<ld>::infinity();
+        lg[i] = c[i] != 0.0 ? std::log(std::fabs(c[i])) : -std::numeric_limits<double>::infinity();
     }
     int hull[kMaxDegree + 1];
     int h = 0;
     for (int i = 0; i <= n; ++i) {
-        if (c[i] == 0.0L) continue;
+        if (c[i] == 0.0) continue;
         while (h >= 2) {
             const int a = hull[h - 2], b = hull[h - 1];
             // b lies on or below the segment a..i: drop it.
-            const ld cross = (lg[b] - lg[a]) * static_cast<ld>(i - a) -
-                             (lg[i] - lg[a]) * static_cast<ld>(b - a);
-            if (cross <= 0.0L) {
+            const double cross = (lg[b] - lg[a]) * static_cast<double>(i - a) -
+                                 (lg[i] - lg[a]) * static_cast<double>(b - a);
+            if (cross <= 0.0) {
                 --h;
             } else {
                 break;
@@ -148,17 +150,20 @@ void start_points(const ld *c, int n, cld *z) {
         }
         hull[h++] = i;
     }
-    const ld two_pi = 6.283185307179586476925286766559L;
-    constexpr ld kOffset = 0.7L;  // breaks the symmetry about the real axis
+    constexpr double two_pi = 6.283185307179586;
+    constexpr double kOffset = 0.7;  // breaks the symmetry about the real axis
+    constexpr double kMaxLog = 700.0;  // exp stays finite in double below it
     int k = 0;
     for (int s = 0; s + 1 < h; ++s) {
         const int a = hull[s], b = hull[s + 1];
         const int m = b - a;
-        const ld r = std::exp((lg[a] - lg[b]) / static_cast<ld>(m));
+        const double lr = (lg[a] - lg[b]) / static_cast<double>(m);
+        const ld r = std::fabs(lr) < kMaxLog ? static_cast<ld>(std::exp(lr))
+                                             : std::exp(static_cast<ld>(lr));
         for (int j = 0; j < m; ++j) {
-            const ld ang = two_pi * static_cast<ld>(j) / static_cast<ld>(m) +
-                           two_pi * static_cast<ld>(a) / static_cast<ld>(n) + kOffset;
-            z[k++] = cpolar(r, ang);
+            const double ang = two_pi * static_cast<double>(j) / static_cast<double>(m) +
+                               two_pi * static_cast<double>(a) / static_cast<double>(n) + kOffset;
+            z[k++] = cld(r * static_cast<ld>(std::cos(ang)), r * static_cast<ld>(std::sin(ang)));
         }
     }
 }
@@ -334,7 +339,7 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         for (int i = 0; i <= n; ++i) c[i] = static_cast<ld>(cs[i]);
         cld z[kMaxDegree];
         Eval ev[kMaxDegree];
-        start_points(c, n, z);
+        start_points(cs, n, z);
         // Converge in double where the starting radii allow it, then refine
         // in long double (a few sweeps from converged points).
         bool safe = true;

@@ -186,14 +186,19 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * Method: degree 1 and 2 in closed form (the quadratic's discriminant with
  * fma-recovered rounding errors, so real and complex are told apart
  * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
- * iteration in long double from starting circles of the Newton polygon,
- * each root stopped once |p| is below its rounding-error bound. A root
- * counts as real when its inclusion disc (twice the Newton radius
- * d |p / p'|, widened by the rounding bound) meets the real axis, unless it
- * is needed as the conjugate partner of a complex root; a pair straddling
- * the axis within that radius, such as the two approximations of a double
- * real root, is reported as two real roots. Exact zero roots (vanishing low
- * coefficients) are reported as 0.0 exactly.
+ * iteration from starting circles of the Newton polygon, run in double and
+ * then refined in long double, each root stopped once |p| is at the level
+ * of its rounding error. A root counts as real when its inclusion disc
+ * (twice the Newton radius d |p / p'|, widened by the rounding bound)
+ * meets the real axis, unless it is needed as the conjugate partner of a
+ * complex root; a pair straddling the axis within that radius, such as the
+ * two approximations of a double real root, is reported as two real roots.
+ * Real approximations whose discs overlap (a multiple root) are replaced
+ * by one value polished by Newton's iteration on the (m-1)-th derivative,
+ * kept only when p vanishes there to rounding, so a real root of
+ * multiplicity m comes out m times at nearly full accuracy instead of
+ * spread by eps^(1/m). Exact zero roots (vanishing low coefficients) are
+ * reported as 0.0 exactly.
  *
  * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
  * coefficient or a coefficient that is not finite; BSDGENRAT for degree -1
@@ -305,8 +310,9 @@ SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_c
 /* Joins curve2 to the end of curve1 into `result`: the end of curve1 must
  * meet the start of curve2 within dist_tol. bool: 1 on success.
  *
- * Both curves must be clamped at both ends (order-fold end knots, as every
- * open curve geokern builds). The curve of lower order is raised to the
+ * An input that is not clamped at both ends (order-fold end knots) is
+ * first clamped by knot insertion into a work buffer, so periodic curves
+ * join by their parameter range [u_min, u_max]. The curve of lower order is raised to the
  * higher order first (exact degree elevation), so the result has order
  * k = max(order1, order2). curve2 is shifted in parameter to start at
  * curve1's u_max (the result runs on [u_min1, u_max1 + u_max2 - u_min2]);
@@ -324,9 +330,8 @@ SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_c
  * Header: order k, is_periodic 0, is_nonuniform 1, is_rational as above,
  * is_planar from the kernel's planarity test of the poles, is_closed when
  * the joined ends coincide within dist_tol, boundary_count 0.
- * Raising the order takes a work buffer from BSdbgalloc.
- * rc: BSSUCC; BSINARG (malformed or unclamped curve, weights of opposite
- * signs); BSNOTMEET (the ends are farther apart than dist_tol);
+ * Clamping and raising the order take work buffers from BSdbgalloc.
+ * rc: BSSUCC; BSINARG (malformed curve, weights of opposite signs); BSNOTMEET (the ends are farther apart than dist_tol);
  * BSNOMEMORY. The result is untouched on failure. */
 SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2,
                          BspCurve *result);
@@ -335,11 +340,13 @@ SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *cu
 
 /* Arc length of `curve` between the parameters *start and *end (either
  * order; the length is not negative), to the relative accuracy of
- * parameter 15 (arclen_tol; a value below 4 ulps counts as 4 ulps).
+ * parameter 15 (arclen_tol; a value below 2.2e-14, 100 ulps, counts as
+ * 2.2e-14, the rounding floor of the quadrature).
  * Method: adaptive Gauss-Kronrod 7/15 quadrature of the speed |C'(u)|,
  * span by span (the speed is smooth inside a span), each panel bisected
- * until its error estimate |K15 - G7| is within the tolerance of its
- * share. bool: 1 on success.
+ * until its error estimate (QUADPACK's: |K15 - G7| scaled by
+ * min(1, (200 |K15 - G7| / resasc)^1.5), at least 50 ulps of the panel)
+ * is within the tolerance of its share. bool: 1 on success.
  * in curve; in start, end: inside [u_min, u_max] widened by the knot
  * tolerance. out len (untouched on failure).
  * rc: BSSUCC; BSINARG (malformed curve, non-finite parameter); BSOUTRANGE;

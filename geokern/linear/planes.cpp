@@ -1,0 +1,402 @@
+// Points, lines and segments against planes; the oblique projection
+// matrix; planes from point sets, exact and least squares; a plane against
+// a placed box; the centroid of a point set.
+#include <cmath>
+
+#include "geokern/bspline.h"
+#include "geokern/elem.h"
+#include "geokern/linalg.h"
+#include "geokern/linear.h"
+#include "geokern/solve.h"
+
+#include "frame/frame.hpp"
+#include "linear/planar_detail.hpp"
+#include "splinecore/splinecore.h"
+
+namespace {
+
+using geokern::detail::Frame;
+using namespace geokern::detail::planar;
+
+// Below this length e x n is too short to give a well-conditioned first
+// axis in the plane, and the second candidate axis is taken instead.
+constexpr double kAxisMinLength = 1.0e-6;
+
+// The plane-against-box test treats a segment as meeting the plane when it
+// lies in it to this distance.
+constexpr double kBoxPlaneTol = 1.0e-15;
+
+// Kernel classifications of BSptlnplan.
+constexpr int32_t kCoincident = 1;
+constexpr int32_t kCollinear = 2;
+constexpr int32_t kNonPlanar = 4;
+
+constexpr int16_t kModeBelow = 1;  // diagonals extended below the bottom
+constexpr int16_t kModeAbove = 2;  // diagonals extended above the top
+constexpr int16_t kModeLine = 3;   // the whole infinite diagonals
+
+constexpr int16_t kFour = 4;  // order of the 4x4 products
+
+Point3 cross(const Point3 &a, const Point3 &b) noexcept {
+    StatusWord local = MASUCC;
+    Point3 r{};
+    (void)MAcrossvc(&local, &a, &b, &r);
+    return r;
+}
+
+void identity(double *M) noexcept {
+    StatusWord local = MASUCC;
+    (void)MAidmx(&local, M);
+}
+
+// One row of the inverse of the basis: v / (w . v), or false when the
+// denominator is zero or not finite (a singular or undefined basis).
+bool inverse_row(const Point3 &v, const Point3 &w, double *row) noexcept {
+    const double den = dot(w, v);
+    if (is_exact_zero(den) || !std::isfinite(den)) return false;
+    row[0] = v.x / den;
+    row[1] = v.y / den;
+    row[2] = v.z / den;
+    row[3] = 0.0;
+    return true;
+}
+
+// Solves one 3x3 system of the least-squares plane. True when MAgauss
+// finds the unique solution and it is finite.
+bool solve3(const double (&A)[9], const double (&b)[3], double (&x)[3]) noexcept {
+    StatusWord local = MASUCC;
+    const int16_t n = 3;
+    const int16_t m = 1;
+    double work[12];
+    if (MAgauss(&local, &n, &m, A, b, x, work) == 0) return false;
+    return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+}
+
+bool unit(const Point3 &v, Point3 *u) noexcept {
+    StatusWord local = MASUCC;
+    return MAunitvc(&local, &v, u) != 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t MAptplproj(StatusWord *st, const Point3 *pt, const PlaneRec *plane, Point3 *foot) {
+    Frame f(st, "MAptplproj");
+    double M[16];
+    if (MAplpromx(f.word(), plane, M) == 0) return f.fail(MAFAIL).exactly_success();
+    const int32_t one = 1;
+    (void)MAptsxform(f.word(), &one, M, pt, foot);
+    return f.exactly_success();
+}
+
+int16_t MAptpl2dis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, double *d2) {
+    Frame f(st, "MAptpl2dis");
+    Point3 foot{};
+    if (MAptplproj(f.word(), pt, plane, &foot) == 0) return f.exactly_success();
+    StatusWord local = MASUCC;
+    (void)MA2pt2dis(&local, pt, &foot, d2);
+    return f.exactly_success();
+}
+
+int16_t MAptpldis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, double *d) {
+    Frame f(st, "MAptpldis");
+    double d2 = 0.0;
+    if (MAptpl2dis(f.word(), pt, plane, &d2) == 0) return f.exactly_success();
+    StatusWord local = MASUCC;
+    *d = MAsqrt(&local, &d2);
+    return f.exactly_success();
+}
+
+int16_t MApapromx(StatusWord *st, const Point3 *d, const PlaneRec *plane, double *M) {
+    Frame f(st, "MApapromx");
+    const Point3 n = *plane->normal;
+    const Point3 p = *plane->point;
+    const Point3 dir = *d;
+
+    StatusWord local = MASUCC;
+    Point3 u = cross({1.0, 0.0, 0.0}, n);
+    double len = 0.0;
+    (void)MAlenvc(&local, &u, &len);
+    if (len < kAxisMinLength) u = cross({1.0, 1.0, 0.0}, n);
+    local = MASUCC;
+    if (MAunitvc(&local, &u, &u) == 0) {
+        identity(M);
+        return f.fail(local).own_flag(false);
+    }
+    Point3 v = cross(n, u);
+    local = MASUCC;
+    if (MAunitvc(&local, &v, &v) == 0) {
+        identity(M);
+        return f.fail(local).own_flag(false);
+    }
+
+    const double q = dot(n, dir);
+    if (is_exact_zero(q)) {
+        // d is parallel to the plane: no projection along it exists. Off the
+        // plane by rounding only, p + d shows a normal too short to tell.
+        const Point3 pd{p.x + dir.x, p.y + dir.y, p.z + dir.z};
+        double dist2 = 0.0;
+        local = MASUCC;
+        (void)MAptpl2dis(&local, &pd, plane, &dist2);
+        identity(M);
+        return f.fail(is_exact_zero(dist2) ? MAINVALID : MAZDIV).own_flag(false);
+    }
+
+    double A[16] = {};
+    if (!inverse_row(cross(v, dir), u, &A[0]) || !inverse_row(cross(u, dir), v, &A[4]) ||
+        !inverse_row(cross(u, v), dir, &A[8])) {
+        identity(M);
+        return f.fail(MAINVALID).own_flag(false);
+    }
+    A[15] = 1.0;
+    const double B[16] = {u.x, v.x, 0.0, 0.0, u.y, v.y, 0.0, 0.0, u.z, v.z, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+    double Tp[16];
+    double Tm[16];
+    const Point3 minus_p{-p.x, -p.y, -p.z};
+    local = MASUCC;
+    (void)MAtrlmx(&local, &p, Tp);
+    (void)MAtrlmx(&local, &minus_p, Tm);
+    double AT[16];
+    double BAT[16];
+    (void)MAmulmx(&local, &kFour, &kFour, &kFour, A, Tm, AT);
+    (void)MAmulmx(&local, &kFour, &kFour, &kFour, B, AT, BAT);
+    (void)MAmulmx(&local, &kFour, &kFour, &kFour, Tp, BAT, M);
+    return f.own_flag(true);
+}
+
+int16_t MAlnplisect(StatusWord *st, const LineRec *line, const PlaneRec *plane, const double *tol, Point3 *pt,
+                    double *t) {
+    Frame f(st, "MAlnplisect");
+    const Point3 s = *line->start;
+    const Point3 w = sub(*plane->point, s);
+    const Point3 d = sub(*line->end, s);
+    const double num = dot(w, *plane->normal);
+    const double den = dot(d, *plane->normal);
+    StatusWord local = MASUCC;
+    if (!is_exact_zero(den)) {
+        const double tt = num / den;
+        (void)MAptattparm(&local, &tt, line, pt);
+        *t = tt;
+        return f.success_or({MAPARALLEL});
+    }
+    double dist = 0.0;
+    (void)MAptpldis(&local, &s, plane, &dist);
+    if (*tol < dist) return f.fail(MANOSOLN).success_or({MAPARALLEL});
+    *t = 0.0;
+    *pt = s;
+    f.set(MAPARALLEL);
+    return f.success_or({MAPARALLEL});
+}
+
+int16_t MAlnplproj(StatusWord *st, const LineRec *line, const PlaneRec *plane, Point3 *on_line, Point3 *on_plane,
+                   double *t) {
+    Frame f(st, "MAlnplproj");
+    const double exact = 0.0;
+    StatusWord local = MASUCC;
+    if (MAlnplisect(&local, line, plane, &exact, on_line, t) != 0) {
+        *on_plane = *on_line;
+        f.set(local);
+        return f.own_flag(true);
+    }
+    const Point3 s = *line->start;
+    if (MAptplproj(f.word(), &s, plane, on_plane) == 0) return f.own_flag(false);
+    *on_line = s;
+    *t = 0.0;
+    f.set(MAPARALLEL);
+    return f.own_flag(true);
+}
+
+int16_t MAlsplisect(StatusWord *st, const LineRec *seg, const PlaneRec *plane, const double *tol, Point3 *pt,
+                    double *t) {
+    Frame f(st, "MAlsplisect");
+    if (MAlnplisect(f.word(), seg, plane, tol, pt, t) == 0) return f.success_or({MAPARALLEL});
+    if (std::isnan(*t)) return f.fail(MANOSOLN).success_or({MAPARALLEL});
+    const double tol2 = *tol * *tol;
+    const Point3 *end = nullptr;
+    double end_t = 0.0;
+    if (*t < 0.0) {
+        end = seg->start;
+    } else if (*t > 1.0) {
+        end = seg->end;
+        end_t = 1.0;
+    }
+    if (end != nullptr) {
+        const Point3 e = *end;
+        double d2 = 0.0;
+        StatusWord local = MASUCC;
+        (void)MAptpl2dis(&local, &e, plane, &d2);
+        if (!(tol2 > d2)) return f.fail(MANOSOLN).success_or({MAPARALLEL});
+        *pt = e;
+        *t = end_t;
+    }
+    return f.success_or({MAPARALLEL});
+}
+
+int16_t MAlptols(StatusWord *st, const LineRec *seg, const Point3 *pt, BspCurve *curve) {
+    Frame f(st, "MAlptols");
+    Point3 foot{};
+    double t = 0.0;
+    StatusWord local = MASUCC;
+    (void)MAptlnproj(&local, pt, seg, &foot, &t);
+    if (!(t >= 0.0 && t <= 1.0)) return f.fail(MANOSOLN).exactly_success();
+    const Point3 from = *pt;
+    (void)MA2pttobc(f.word(), &from, &foot, curve);
+    return f.exactly_success();
+}
+
+int16_t MAdetplane(StatusWord *st, const Point3 *first, const PointSeq *pts, const double *tol,
+                   PlaneRec *plane) {
+    Frame f(st, "MAdetplane");
+    (void)tol;  // the kernel applies its own tolerances
+    const int32_t count = pts->count;
+    if (count < 1) return f.fail(MAFAIL).own_flag(false);
+    int32_t kind = 0;
+    Point3 vec{};
+    int32_t rc = 0;
+    BSptlnplan(count, 0, first, nullptr, &kind, &vec, &rc);
+    if (rc != 0) return f.fail(MAFAIL).own_flag(false);
+    bool planar = true;
+    if (kind == kCollinear) {
+        Point3 ortho{};
+        int32_t rc2 = 0;
+        BSorthovec(&rc2, &vec, &ortho);
+        if (rc2 != 0) return f.fail(MAFAIL).own_flag(false);
+        vec = ortho;
+    }
+    if (kind == kCoincident || kind == kCollinear) {
+        f.set(MAZDIV);
+        planar = false;
+    } else if (kind == kNonPlanar) {
+        f.set(MANONPLANAR);
+        planar = false;
+    }
+    const Point3 origin = *first;
+    *plane->normal = vec;
+    *plane->point = origin;
+    return f.own_flag(planar);
+}
+
+int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const double *tol, PlaneRec *plane) {
+    Frame f(st, "MAlsqrpl");
+    const int32_t count = pts->count;
+    if (count < 3) return f.fail(MAFAIL).success_bit();
+    double sx = 0.0, sy = 0.0, sz = 0.0, sxx = 0.0, syy = 0.0, szz = 0.0, sxy = 0.0, sxz = 0.0, syz = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const Point3 &q = first[i];
+        sx += q.x;
+        sy += q.y;
+        sz += q.z;
+        sxx += q.x * q.x;
+        syy += q.y * q.y;
+        szz += q.z * q.z;
+        sxy += q.x * q.y;
+        sxz += q.x * q.z;
+        syz += q.y * q.z;
+    }
+    const double n = static_cast<double>(count);
+    double x[3] = {};
+    Point3 normal{};
+    Point3 origin{};
+    bool solved = false;
+    if (solve3({sxx, sxy, sx, sxy, syy, sy, sx, sy, n}, {sxz, syz, sz}, x)) {
+        solved = unit({x[0], x[1], -1.0}, &normal);
+        origin = {0.0, 0.0, x[2]};
+    }
+    if (!solved && solve3({syy, syz, sy, syz, szz, sz, sy, sz, n}, {sxy, sxz, sx}, x)) {
+        solved = unit({-1.0, x[0], x[1]}, &normal);
+        origin = {x[2], 0.0, 0.0};
+    }
+    if (!solved && solve3({sxx, sxz, sx, sxz, szz, sz, sx, sz, n}, {sxy, syz, sy}, x)) {
+        solved = unit({x[0], -1.0, x[1]}, &normal);
+        origin = {0.0, x[2], 0.0};
+    }
+    if (!solved) {
+        // Coincident points have no plane at all; any other set whose three
+        // systems are singular is spread along a line.
+        f.set(MANOSOLN);
+        const double tol2 = *tol * *tol;
+        const Point3 p0 = first[0];
+        for (int32_t i = 1; i < count; ++i) {
+            double d2 = 0.0;
+            StatusWord local = MASUCC;
+            (void)MA2pt2dis(&local, &first[i], &p0, &d2);
+            if (d2 > tol2) {
+                f.set(MAINVALID);
+                break;
+            }
+        }
+        return f.success_bit();
+    }
+    *plane->normal = normal;
+    *plane->point = origin;
+    return f.success_bit();
+}
+
+int16_t MAplfrpy(StatusWord *st, const PointSeq *pts, const double *tol, PlaneRec *plane) {
+    Frame f(st, "MAplfrpy");
+    StatusWord local = MASUCC;
+    if (MAdetplane(&local, pts->points, pts, tol, plane) != 0) return f.success_bit();
+    local = MASUCC;
+    if (MAlsqrpl(&local, pts->points, pts, tol, plane) == 0) {
+        f.set(local == MAFAIL ? MAINVALID : local);
+        return f.success_bit();
+    }
+    const double tol2 = *tol * *tol;
+    for (int32_t i = 0; i < pts->count; ++i) {
+        double d2 = 0.0;
+        local = MASUCC;
+        (void)MAptpl2dis(&local, &pts->points[i], plane, &d2);
+        if (tol2 < d2) {
+            f.set(MANONPLANAR);
+            break;
+        }
+    }
+    return f.success_bit();
+}
+
+int16_t MApllbrel(StatusWord *st, const PlaneRec *plane, const LocalBoxRec *box, const int16_t *mode,
+                  int16_t *rel) {
+    Frame f(st, "MApllbrel");
+    *rel = 0;
+    Point3 pts[10];
+    PointSeq outline{0, pts};
+    StatusWord local = MASUCC;
+    if (MApyfrlb(&local, box, &outline) == 0) return f.fail(MAFAIL).exactly_success();
+    const double tol = kBoxPlaneTol;
+    Point3 hit{};
+    double t = 0.0;
+    for (int r = 0; r < 9 && *rel == 0; ++r) {
+        const LineRec seg{&pts[r], &pts[r + 1]};
+        local = MASUCC;
+        if (MAlnplisect(&local, &seg, plane, &tol, &hit, &t) != 0 && t >= 0.0 && t <= 1.0) *rel = 1;
+    }
+    for (int r = 0; r < 4 && *rel == 0; ++r) {
+        const LineRec diag{&pts[r], &pts[r + 6]};
+        local = MASUCC;
+        if (MAlnplisect(&local, &diag, plane, &tol, &hit, &t) == 0) continue;
+        if (*mode == kModeLine || (t >= 0.0 && t <= 1.0) || (*mode == kModeBelow && t <= 0.0) ||
+            (*mode == kModeAbove && t >= 1.0)) {
+            *rel = 1;
+        }
+    }
+    return f.exactly_success();
+}
+
+int16_t MAptscentroid(StatusWord *st, const Point3 *pts, const int32_t *n, Point3 *c) {
+    Frame f(st, "MAptscentroid");
+    const int32_t count = *n;
+    if (count == 0) return f.fail(MAZDIV).exactly_success();
+    if (count < 0) return f.fail(MABADARG).exactly_success();
+    Point3 sum{0.0, 0.0, 0.0};
+    for (int32_t i = 0; i < count; ++i) {
+        sum.x += pts[i].x;
+        sum.y += pts[i].y;
+        sum.z += pts[i].z;
+    }
+    const double dn = static_cast<double>(count);
+    *c = {sum.x / dn, sum.y / dn, sum.z / dn};
+    return f.exactly_success();
+}
+
+}  // extern "C"
