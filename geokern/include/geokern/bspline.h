@@ -11,12 +11,188 @@ GK_EXTERN_C_BEGIN
 
 /* ---- Evaluation and derivatives ---- */
 
+/* Common to the routines of this section.
+ *
+ * Curve record: order k (2 to 16), pole_count n >= k and knot_count = k + n
+ * are checked before any array is read; a record outside these limits gives
+ * MABADARG and false, with nothing written. The curve is defined on
+ * [u_min, u_max] = [knots[k-1], knots[n]].
+ *
+ * Parameter: *u is never modified. A value below u_min is evaluated at
+ * u_min, one above u_max at u_max. The span is the first i in k-1 .. n with
+ * knots[i] <= u < knots[i+1], so a parameter on an interior knot belongs to
+ * the span that starts there; u_max itself is evaluated in the last span
+ * (also when the knots of an unclamped, periodic vector continue beyond
+ * it). MAOUTRANGE, with false and nothing written, when no span holds the
+ * clamped parameter: a NaN parameter, a malformed knot vector, or a curve
+ * flagged periodic whose knots end clamped at u_max (there, at u_max).
+ *
+ * Rational curves store their poles multiplied by the weights; the
+ * homogeneous curve has the control points (w x, w y, w z, w). */
+
+/* The point of `curve` at *u by de Boor's algorithm in four components.
+ *   mode    in   1: the homogeneous point (w x, w y, w z) and its weight w in
+ *                *weight (1.0 on a non-rational curve); any other value: the
+ *                geometric point; *weight is then written only for a
+ *                non-rational curve (1.0)
+ *   point   out  the point;  weight  out  see mode
+ * Status: MASUCC; MABADARG, MAOUTRANGE (see above); MAZWEIGHT when a
+ * geometric point is asked of a rational curve whose combined weight at u is
+ * exactly 0.0 (the point at infinity): point not written. Own flag: true
+ * only with MASUCC. */
+GK_API int16_t GK_CDECL MAbcueval(StatusWord *st, const BspCurve *curve, const int16_t *mode,
+                                  const double *u, Point3 *point, double *weight);
+
+/* The first derivative C'(u) of the geometric curve. Non-rational: that of
+ * MAbcu1dsup. Rational: with the homogeneous point Pw, w (MAbcueval, mode 1)
+ * and their derivatives Pw', w' (MAbcu1dsup), (Pw' w - Pw w') / w^2.
+ * Status (shared with the callees, each of which traces too): MASUCC;
+ * MABADARG, MAOUTRANGE; MAZWEIGHT when the combined weight at u is exactly
+ * 0.0. Own flag: true only with MASUCC; `d1` not written on failure. */
+GK_API int16_t GK_CDECL MAbcu1derivative(StatusWord *st, const BspCurve *curve, const double *u,
+                                         Point3 *d1);
+
+/* The second derivative C''(u) of the geometric curve. Rational:
+ * ((Pw'' w - Pw w'') w^2 - 2 w w' (Pw' w - Pw w')) / w^4 from MAbcueval
+ * (mode 1), MAbcu1dsup and MAbcu2dsup. Status and result as
+ * MAbcu1derivative. */
+GK_API int16_t GK_CDECL MAbcu2derivative(StatusWord *st, const BspCurve *curve, const double *u,
+                                         Point3 *d2);
+
+/* First derivative of the homogeneous curve: (w x, w y, w z)' in `d1` and
+ * w' in *dw (0.0 on a non-rational curve). At an interior knot, the
+ * derivative of the span that starts there. Status: MASUCC; MABADARG,
+ * MAOUTRANGE (outputs not written). Own flag. */
+GK_API int16_t GK_CDECL MAbcu1dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d1,
+                                   double *dw);
+
+/* Second derivative of the homogeneous curve: (w x, w y, w z)'' in `d2` and
+ * w'' in *dw (0.0 on a non-rational curve); zero on an order-2 curve.
+ * Status and result as MAbcu1dsup. */
+GK_API int16_t GK_CDECL MAbcu2dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d2,
+                                   double *dw);
+
+/* The derivative of the unit vector V / |V| when V changes by V':
+ *     r = V' / L - ((V . V') / L^3) V     with the length L = *len
+ * (callers pass L = |V|, or L = -|V| with V' = T for a vector that changes
+ * by -T). A length of exactly 0.0 gives MAZDIV and false, r not written.
+ * r may be v or dv. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAuvc1derivative(StatusWord *st, const Point3 *v, const double *len,
+                                         const Point3 *dv, Point3 *r);
+
+/* The geometric point at *u and the unit tangent C'(u) / |C'(u)|, each step
+ * only after the one before succeeded (MAbcueval, MAbcu1derivative,
+ * MAunitvc, shared status). Status: MASUCC; the codes of MAbcueval and
+ * MAbcu1derivative; MAZDIV for a zero derivative (tangent not written). Own
+ * flag: true only with MASUCC. */
+GK_API int16_t GK_CDECL MAuvctnbc(StatusWord *st, const BspCurve *curve, const double *u, Point3 *point,
+                                  Point3 *tangent);
+
+/* The unit principal normal at *u. With D1 = C'(u), D2 = C''(u):
+ *   curved (|D2| != 0): unit(D2 |D1| - ((D1 . D2) / |D1|) D1), the direction
+ *     in which the unit tangent turns; D2 parallel to D1 gives MAZDIV;
+ *   straight (|D2| exactly 0): unit(unit(ref) x unit(D1)), through MAlpfrln
+ *     on the line from C(u) to C(u) + D1; `ref` is used only here.
+ * Status: MASUCC; the codes of the derivatives (shared); MAFAIL when |D1| is
+ * exactly 0, or in the straight case when the point cannot be evaluated or
+ * `ref` is zero or parallel to D1; MAZDIV (above). `normal` not written on
+ * failure. Own flag: true only with MASUCC. */
+GK_API int16_t GK_CDECL MAuvcnrbc(StatusWord *st, const BspCurve *curve, const double *u, const Point3 *ref,
+                                  Point3 *normal);
+
+/* The geometric points at u_min and u_max. MASUCC only when both
+ * evaluations succeed (private status); otherwise MAFAIL, and the points are
+ * unspecified. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 *end);
+
+/* The curve's midpoint as the kernel defines it (BScvmidpt: the point at
+ * half the arc length). MAFAIL when the kernel refuses the curve or does not
+ * converge (mid untouched). True only with MASUCC. */
+GK_API int16_t GK_CDECL MAbcmidpt(StatusWord *st, const BspCurve *curve, Point3 *mid);
+
+/* *count geometric points at evenly spaced parameters from *u_start to
+ * *u_end: u_i = i step + u_start with step = (u_end - u_start) / (count - 1),
+ * the last at u_end itself (a count of 1 gives the point at u_start). They are written to
+ * seq->points, which the caller sizes for *count points; seq->count
+ * receives the number of points attempted. The walk stops at the first
+ * failing evaluation (shared status; the points before it are written).
+ * Status: MASUCC; MABADARG for *count < 1 (seq->count = 0, nothing else
+ * written); the codes of MAbcueval. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAbcpyeval(StatusWord *st, const BspCurve *curve, const double *u_start,
+                                   const double *u_end, const int32_t *count, PointSeq *seq);
 
 /* ---- Polynomial and knot forms ---- */
 
 
 /* ---- Splitting and restructuring ---- */
 
+/* Copies `curve` into `copy`: order, is_periodic, is_nonuniform, pole_count,
+ * knot_count, is_rational, is_planar, is_closed, boundary_count and the
+ * contents of poles (pole_count), knots (order + pole_count), weights
+ * (pole_count, only for a rational curve) and boundaries
+ * (2 boundary_count). The array pointers of `copy` are kept; the caller
+ * sizes them. Copying a record onto itself does nothing. Always true,
+ * MASUCC. */
+GK_API int16_t GK_CDECL MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy);
+
+/* The same curve with its parameter direction reversed: `rev` at v is
+ * `curve` at u_max - v, on [0, u_max - u_min]. Poles (and weights) come in
+ * reverse order, each knot t becomes u_max - t in reverse order, and each
+ * boundary value likewise, so a pair (a, b) becomes (u_max - b, u_max - a).
+ * The scalar fields are copied as by MAbccopy; `rev` needs the sizes of
+ * `curve` and may be `curve` itself (in place).
+ * Status: MASUCC; MABADARG for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count (nothing written).
+ * True only with MASUCC. */
+GK_API int16_t GK_CDECL MAbcrevparm(StatusWord *st, const BspCurve *curve, BspCurve *rev);
+
+/* The Bezier piece of the knot span that starts at the knot value *u, on
+ * [0, 1], and the knot value that ends the span. Walk a curve span by span
+ * by starting at u_min and feeding *next back in until MAZDIV.
+ *   u      in   u_min or an interior knot value, u_min <= *u < u_max
+ *   piece  out  order poles (and weights), 2 order knots (0 order times,
+ *               then 1); pole_count = order, knot_count = 2 order,
+ *               is_rational and is_planar copied, is_periodic,
+ *               is_nonuniform, is_closed and boundary_count 0; a null
+ *               weights pointer when the curve is not rational. A clamped
+ *               curve of a single span is copied with its knots mapped to
+ *               [0, 1] (nothing written when `piece` is `curve`).
+ *   next   out  the first knot value above *u (written before the piece)
+ * Status: MASUCC; MAZDIV when *u is not below u_max (or NaN): the end of
+ * the walk, nothing written; MAFAIL when *u is not a knot value or lies
+ * below u_min (next then written when *u is a knot, the piece not);
+ * MABADARG for a record outside order 2 to 16, pole_count >= order,
+ * knot_count = order + pole_count. Own flag: true only with MASUCC. */
+GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, const double *u,
+                                     BspCurve *piece, double *next);
+
+/* Cuts `curve` at *u with the kernel (BScvsplit, parameters kept), then maps
+ * the knots of each meaningful piece to [0, 1] (BSnorkts).
+ *   which  out  0: both pieces; 2: *u within the kernel's knot tolerance
+ *               (BScvkttol2) of u_min, only piece2 is meaningful (piece1 is
+ *               the start point); 1: within it of u_max, only piece1
+ *   piece1, piece2  out  arrays of the input curve's sizes each (pole_count
+ *               poles and weights, order + pole_count knots)
+ * Status: MASUCC; MAFAIL when the kernel refuses the curve or the parameter
+ * or cannot normalise a piece. Own flag: true only with MASUCC. */
+GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which,
+                                   BspCurve *piece1, BspCurve *piece2);
+
+/* Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
+ * fixes the sizes `joined` needs (at most max order times the sum of the
+ * pole counts, plus that order in knots). MAFAIL when the kernel reports a
+ * non-zero return code (the ends do not meet, a curve is not clamped or
+ * malformed). Result: the kernel's boolean. */
+GK_API int16_t GK_CDECL MAbcconcat(StatusWord *st, const BspCurve *first, const BspCurve *second,
+                                   BspCurve *joined);
+
+/* Whether the curve closes on itself smoothly: *cyclic = 1 for a periodic
+ * curve; 0 for a curve not flagged is_closed; otherwise, with the end
+ * derivatives T0 = C'(u_min), T1 = C'(u_max), 1 when |T0 x T1| is exactly 0
+ * or below *tol max(|T0|, |T1|) (tangents parallel in either sense), else 0.
+ * Status: MASUCC; MAFAIL when an end derivative cannot be evaluated
+ * (*cyclic not written). True only with MASUCC. */
+GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const double *tol, int16_t *cyclic);
 
 /* ---- Linear elements as B-spline curves ---- */
 
@@ -29,6 +205,69 @@ GK_EXTERN_C_BEGIN
 
 /* ---- Projections onto B-spline curves ---- */
 
+/* The point of `curve` nearest to `pt` and its parameter.
+ * Polyline curves (order 2, not rational) are projected exactly by
+ * MAptpyproj (shared status; `tol` unused): segment j at fraction t gives
+ * u = knots[j] + t (knots[j+1] - knots[j]). Other curves: 101 samples over
+ * the range, the exact projection onto their polyline as the start of the
+ * bounded Newton solver MAqnewton (parameter step tolerance 1e-15, residual
+ * tolerance *tol, 20 iterations; a periodic curve's parameter wraps). When
+ * the solver does not converge, up to four more passes sample a window of
+ * +-5 steps around the start; after the last one its best point is taken.
+ * The result is never farther from `pt` than the nearest sample, nor than
+ * the curve's corners (interior knots of multiplicity order - 1 or more,
+ * where the distance has no stationary point for the solver to find).
+ *   tol   in   residual tolerance (the distance below which a point counts
+ *              as lying on the curve)
+ *   foot  out  the nearest point;  u  out  its parameter in [u_min, u_max]
+ * Status: MASUCC; MABADARG for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count; the codes of
+ * MAptpyproj and MAbcueval (shared); MAFAIL when the solver's evaluation
+ * of the curve fails. Outputs unspecified on failure. Own flag. */
+GK_API int16_t GK_CDECL MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, const double *tol,
+                                   Point3 *foot, double *u);
+
+/* The nearest points of the infinite line L(s) = start + s (end - start)
+ * and `curve`. Polyline curves: MAlnpyproj (shared status, which may leave
+ * MAPARALLEL or MADGNRT; `tol` unused). Other curves: as MAptbcproj with
+ * 201 samples, the sample nearest to the line (MAlnpsproj) as the start
+ * (u0, s0), and MAqnewton over (u, s), s unbounded in practice (step
+ * tolerance max(|s0| 1e-15, 1e-15)). The result is never farther apart
+ * than the nearest sample, or a corner of the curve, and its foot on the
+ * line.
+ *   on_line, on_curve  out  the two points;  s, u  out  their parameters
+ * Status: MASUCC; MABADARG (record, as MAptbcproj); the codes of the
+ * polyline routines and MAbcueval (shared); MAFAIL when the solver's
+ * evaluation fails. Own flag. */
+GK_API int16_t GK_CDECL MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, const double *tol,
+                                   Point3 *on_line, Point3 *on_curve, double *s, double *u);
+
+/* Keeps the iterates of a fitting iteration in range. For each of the *n
+ * unknowns, with range = hi - lo:
+ *   x > 100 range or x < -100 range (absolute limits): a restart at
+ *     hi - frac range (lo + frac range), frac += 0.2; with frac >= 1.0
+ *     spent: MAFAIL, x_out not written;
+ *   x < lo: periodic -> moved up by whole ranges into [lo, hi); else lo;
+ *   x > hi: periodic -> moved down by whole ranges into (lo, hi]; else hi;
+ *   otherwise x_out is not written (callers pass x_out = x).
+ * A periodic unknown whose range is not finite and positive is held at its
+ * bounds. A NaN iterate or bound: MAFAIL, x_out not written. The loop over
+ * the unknowns goes on after a failure.
+ *   x, lo, hi in  n doubles; periodic in n flags; frac in/out n restart
+ *   fractions; x_out out n doubles (may be x). True only with MASUCC. */
+GK_API int16_t GK_CDECL MAuadjust(StatusWord *st, const double *x, const int32_t *n, const int16_t *periodic,
+                                  const double *lo, const double *hi, double *frac, double *x_out);
+
+/* Segment number and fraction of parameter *u on a polyline curve (order 2,
+ * not rational): u = u_max gives segment pole_count - 1 and fraction 1.0;
+ * otherwise the first i with knots[i] <= u < knots[i+1] and
+ * (u - knots[i]) / (knots[i+1] - knots[i]), so segments count from 1 on a
+ * clamped curve. Status: MASUCC; MABADARG for another kind of curve or a
+ * record outside order 2 to 16, pole_count >= order, knot_count = order +
+ * pole_count; MAOUTRANGE when no knot interval holds *u. Outputs not
+ * written on failure. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const double *u, int32_t *segment,
+                                   double *fraction);
 
 /* ---- Segments as B-spline curves ---- */
 

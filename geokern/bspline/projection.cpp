@@ -1,0 +1,387 @@
+// The point of a curve nearest to a point, the nearest points of a curve
+// and a line, and the parameter helpers of the fitting iterations.
+#include <cmath>
+#include <cstdint>
+
+#include "geokern/bspline.h"
+#include "geokern/linalg.h"
+#include "geokern/linear.h"
+#include "geokern/solve.h"
+
+#include "bspline/curve_detail.hpp"
+#include "frame/frame.hpp"
+
+namespace {
+
+using geokern::detail::curve_header_ok;
+using geokern::detail::Frame;
+using geokern::detail::u_max_of;
+using geokern::detail::u_min_of;
+
+// Samples of one pass: 100 (200) equal steps over the current window.
+constexpr int kPointSteps = 100;
+constexpr int kLineSteps = 200;
+// Zoom passes after a solver run that did not converge, and the half width
+// of the next window in steps of the current one.
+constexpr int kPasses = 5;
+constexpr double kZoomSteps = 5.0;
+// The solver stops once its Gauss-Newton step is this short: below the
+// resolution of any parameter of order 1.
+constexpr double kStepTol = 1e-15;
+constexpr int32_t kMaxIterations = 20;
+// The largest single-precision magnitude: the line parameter's bounds,
+// unbounded in practice.
+constexpr double kUnbounded = 3.4028234663852886e38;
+
+const int16_t kGeometric = 0;
+
+struct PointData {
+    const BspCurve *curve;
+    const Point3 *point;
+};
+
+struct LineData {
+    const BspCurve *curve;
+    const LineRec *line;
+};
+
+double dot3(const Point3 &a, const Point3 &b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point3 sub3(const Point3 &a, const Point3 &b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dist2(const Point3 &a, const Point3 &b) noexcept {
+    const Point3 d = sub3(a, b);
+    return dot3(d, d);
+}
+
+bool point_at(const BspCurve *c, double u, Point3 &p) noexcept {
+    StatusWord local = MASUCC;
+    double w = 0.0;
+    return MAbcueval(&local, c, &kGeometric, &u, &p, &w) != 0;
+}
+
+// F = C(u) - P; J = C'(u); S = F . C''(u): with these J^T J + S and J^T F
+// are the exact Newton terms for minimising |C(u) - P|^2 / 2.
+int16_t GK_CDECL ptbcproj_eval(void *user, double *x, const int16_t *flag, double *F, double *J, double *S) {
+    const auto *d = static_cast<const PointData *>(user);
+    Point3 c{};
+    if (!point_at(d->curve, x[0], c)) return 0;
+    const Point3 r = sub3(c, *d->point);
+    F[0] = r.x;
+    F[1] = r.y;
+    F[2] = r.z;
+    if (*flag != 1) return 1;
+    StatusWord local = MASUCC;
+    Point3 d1{};
+    Point3 d2{};
+    if (MAbcu1derivative(&local, d->curve, x, &d1) == 0) return 0;
+    if (MAbcu2derivative(&local, d->curve, x, &d2) == 0) return 0;
+    J[0] = d1.x;
+    J[1] = d1.y;
+    J[2] = d1.z;
+    S[0] = dot3(r, d2);
+    return 1;
+}
+
+// x = (u, s): F = C(u) - L(s); row i of J is (C'_i(u), start_i - end_i);
+// S = [[F . C''(u), 0], [0, 0]].
+int16_t GK_CDECL lnbcproj_eval(void *user, double *x, const int16_t *flag, double *F, double *J, double *S) {
+    const auto *d = static_cast<const LineData *>(user);
+    Point3 c{};
+    if (!point_at(d->curve, x[0], c)) return 0;
+    const Point3 &a = *d->line->start;
+    const Point3 &b = *d->line->end;
+    const double s = x[1];
+    const Point3 l{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
+    const Point3 r = sub3(c, l);
+    F[0] = r.x;
+    F[1] = r.y;
+    F[2] = r.z;
+    if (*flag != 1) return 1;
+    StatusWord local = MASUCC;
+    Point3 d1{};
+    Point3 d2{};
+    if (MAbcu1derivative(&local, d->curve, x, &d1) == 0) return 0;
+    if (MAbcu2derivative(&local, d->curve, x, &d2) == 0) return 0;
+    J[0] = d1.x;
+    J[1] = a.x - b.x;
+    J[2] = d1.y;
+    J[3] = a.y - b.y;
+    J[4] = d1.z;
+    J[5] = a.z - b.z;
+    S[0] = dot3(r, d2);
+    S[1] = 0.0;
+    S[2] = 0.0;
+    S[3] = 0.0;
+    return 1;
+}
+
+// The parameter of fraction t on segment j (1-based) of a polyline curve.
+double polyline_parameter(const BspCurve &c, int32_t j, double t) noexcept {
+    return c.knots[j] + t * (c.knots[j + 1] - c.knots[j]);
+}
+
+bool is_polyline(const BspCurve &c) noexcept { return c.order == 2 && c.is_rational == 0; }
+
+// Calls visit(t) for each interior knot value t at which the curve may
+// have a corner (multiplicity order - 1 or more). There the distance has
+// no stationary point for the solver to find, so the knot itself is a
+// candidate for the nearest point.
+template <class Visit>
+void for_each_corner(const BspCurve &c, Visit visit) noexcept {
+    const int32_t k = c.order;
+    const int32_t n = c.pole_count;
+    const double lo = u_min_of(c);
+    const double hi = u_max_of(c);
+    int32_t i = k;
+    while (i < n) {
+        int32_t run = 1;
+        while (i + run < n && c.knots[i + run] == c.knots[i]) ++run;
+        if (run >= k - 1 && lo < c.knots[i] && c.knots[i] < hi) visit(c.knots[i]);
+        i += run;
+    }
+}
+
+double clamp_to(double u, double lo, double hi) noexcept { return u < lo ? lo : (u > hi ? hi : u); }
+
+// Moves x by whole periods p into [lo, hi]: the result of adding (or
+// subtracting) p until it is in range, in one step for any distance.
+double wrap_up(double x, double lo, double p) noexcept {
+    const double r = std::fmod(x - lo, p);  // in (-p, 0]
+    return r < 0.0 ? lo + (r + p) : lo;
+}
+double wrap_down(double x, double hi, double p) noexcept {
+    const double r = std::fmod(x - hi, p);  // in [0, p)
+    return r > 0.0 ? hi + (r - p) : hi;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, const double *tol, Point3 *foot,
+                   double *u) {
+    Frame f(st, "MAptbcproj");
+    const BspCurve &c = *curve;
+    if (!curve_header_ok(c)) return f.fail(MABADARG).own_flag(false);
+    if (is_polyline(c)) {
+        const PointSeq seq{c.pole_count, c.poles};
+        double t = 0.0;
+        int32_t j = 0;
+        const bool ok = MAptpyproj(f.word(), pt, &seq, foot, &t, &j) != 0;
+        if (ok) *u = polyline_parameter(c, j, t);
+        return f.own_flag(ok);
+    }
+
+    const double umin = u_min_of(c);
+    const double umax = u_max_of(c);
+    const int16_t m = 3;
+    const int16_t n = 1;
+    const int16_t periodic = c.is_periodic != 0 ? 1 : 0;
+    const double tols[2] = {kStepTol, *tol};
+    const int32_t maxit = kMaxIterations;
+    PointData data{curve, pt};
+
+    Point3 samples[kPointSteps + 1];
+    double a = umin;
+    double step = (umax - umin) / kPointSteps;
+    double x = umin;
+    // The nearest sample seen: the answer is never farther than it.
+    double best_u = umin;
+    double best_d2 = HUGE_VAL;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        double ui = a;
+        for (int i = 0; i <= kPointSteps; ++i) {
+            double w = 0.0;
+            if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
+            const double d2 = dist2(samples[i], *pt);
+            if (d2 < best_d2) {
+                best_d2 = d2;
+                best_u = clamp_to(ui, umin, umax);
+            }
+            ui += step;
+        }
+        const PointSeq seq{kPointSteps + 1, samples};
+        Point3 near{};
+        double t = 0.0;
+        int32_t j = 0;
+        if (MAptpyproj(f.word(), pt, &seq, &near, &t, &j) == 0) return f.own_flag(false);
+        const double u0 = static_cast<double>(j - 1) * step + t * step + a;
+        StatusWord qs = MASUCC;
+        const bool solved = MAqnewton(&qs, &m, &n, &u0, &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval,
+                                      &data, &x) != 0;
+        if (solved) break;
+        if (qs == MAFAIL) return f.fail(MAFAIL).own_flag(false);
+        const double b = u0 + kZoomSteps * step < umax ? u0 + kZoomSteps * step : umax;
+        a = u0 - kZoomSteps * step > umin ? u0 - kZoomSteps * step : umin;
+        step = (b - a) / kPointSteps;
+    }
+    Point3 p{};
+    if (!(point_at(curve, x, p) && dist2(p, *pt) <= best_d2)) x = best_u;
+    double x_d2 = point_at(curve, x, p) ? dist2(p, *pt) : HUGE_VAL;
+    for_each_corner(c, [&](double t) {
+        Point3 q{};
+        if (point_at(curve, t, q) && dist2(q, *pt) < x_d2) {
+            x_d2 = dist2(q, *pt);
+            x = t;
+        }
+    });
+    *u = x;
+    double w = 0.0;
+    return f.own_flag(MAbcueval(f.word(), curve, &kGeometric, &x, foot, &w) != 0);
+}
+
+int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, const double *tol, Point3 *on_line,
+                   Point3 *on_curve, double *s, double *u) {
+    Frame f(st, "MAlnbcproj");
+    const BspCurve &c = *curve;
+    if (!curve_header_ok(c)) return f.fail(MABADARG).own_flag(false);
+    if (is_polyline(c)) {
+        const PointSeq seq{c.pole_count, c.poles};
+        double t = 0.0;
+        int32_t j = 0;
+        const bool ok = MAlnpyproj(f.word(), line, &seq, on_line, on_curve, s, &t, &j) != 0;
+        if (ok) *u = polyline_parameter(c, j, t);
+        return f.own_flag(ok);
+    }
+
+    const double umin = u_min_of(c);
+    const double umax = u_max_of(c);
+    const int16_t m = 3;
+    const int16_t n = 2;
+    const int16_t periodic[2] = {static_cast<int16_t>(c.is_periodic != 0 ? 1 : 0), 0};
+    const double lo[2] = {umin, -kUnbounded};
+    const double hi[2] = {umax, kUnbounded};
+    const int32_t maxit = kMaxIterations;
+    LineData data{curve, line};
+    const Point3 &la = *line->start;
+    const Point3 &lb = *line->end;
+    auto line_point = [&](double sv) {
+        return Point3{la.x + sv * (lb.x - la.x), la.y + sv * (lb.y - la.y), la.z + sv * (lb.z - la.z)};
+    };
+
+    Point3 samples[kLineSteps + 1];
+    double a = umin;
+    double step = (umax - umin) / kLineSteps;
+    double x[2] = {umin, 0.0};
+    // The sample nearest to the line over all passes, with its foot.
+    double best[2] = {umin, 0.0};
+    double best_d2 = HUGE_VAL;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        double ui = a;
+        for (int i = 0; i <= kLineSteps; ++i) {
+            double w = 0.0;
+            if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
+            ui += step;
+        }
+        const PointSeq seq{kLineSteps + 1, samples};
+        double s0 = 0.0;
+        int32_t j = 0;
+        if (MAlnpsproj(f.word(), line, &seq, on_line, on_curve, &s0, &j) == 0) return f.own_flag(false);
+        *s = s0;
+        const double u0 = static_cast<double>(j - 1) * step + a;
+        const double d2 = dist2(*on_curve, *on_line);
+        if (d2 < best_d2) {
+            best_d2 = d2;
+            best[0] = clamp_to(u0, umin, umax);
+            best[1] = s0;
+        }
+        const double x0[2] = {u0, s0};
+        const double scaled = std::fabs(s0 * kStepTol);
+        const double tols[2] = {s0 == 0.0 || scaled < kStepTol ? kStepTol : scaled, *tol};
+        StatusWord qs = MASUCC;
+        const bool solved =
+            MAqnewton(&qs, &m, &n, x0, lo, hi, periodic, tols, &maxit, lnbcproj_eval, &data, x) != 0;
+        if (solved) break;
+        if (qs == MAFAIL) return f.fail(MAFAIL).own_flag(false);
+        const double b = u0 + kZoomSteps * step < umax ? u0 + kZoomSteps * step : umax;
+        a = u0 - kZoomSteps * step > umin ? u0 - kZoomSteps * step : umin;
+        step = (b - a) / kLineSteps;
+    }
+    Point3 p{};
+    if (!(point_at(curve, x[0], p) && dist2(p, line_point(x[1])) <= best_d2)) {
+        x[0] = best[0];
+        x[1] = best[1];
+    }
+    double x_d2 = point_at(curve, x[0], p) ? dist2(p, line_point(x[1])) : HUGE_VAL;
+    const Point3 dir = sub3(lb, la);
+    const double dir2 = dot3(dir, dir);
+    for_each_corner(c, [&](double t) {
+        Point3 q{};
+        if (!point_at(curve, t, q)) return;
+        const double sq = dir2 > 0.0 ? dot3(sub3(q, la), dir) / dir2 : 0.0;
+        const double d2 = dist2(q, line_point(sq));
+        if (d2 < x_d2) {
+            x_d2 = d2;
+            x[0] = t;
+            x[1] = sq;
+        }
+    });
+    *u = x[0];
+    *s = x[1];
+    double w = 0.0;
+    if (MAbcueval(f.word(), curve, &kGeometric, &x[0], on_curve, &w) == 0) return f.own_flag(false);
+    *on_line = line_point(x[1]);
+    return f.own_flag(true);
+}
+
+int16_t MAuadjust(StatusWord *st, const double *x, const int32_t *n, const int16_t *periodic, const double *lo,
+                  const double *hi, double *frac, double *x_out) {
+    Frame f(st, "MAuadjust");
+    constexpr double kRunaway = 100.0;  // ranges beyond which an iterate restarts
+    constexpr double kRestartStep = 0.2;
+    for (int32_t i = 0; i < *n; ++i) {
+        const double xi = x[i];
+        const double l = lo[i];
+        const double h = hi[i];
+        const double range = h - l;
+        if (std::isnan(xi) || std::isnan(range)) {
+            f.set(MAFAIL);
+            continue;
+        }
+        // A period is usable only when it is finite and positive; otherwise
+        // a periodic unknown is held at its bound like any other.
+        const bool wraps = periodic[i] != 0 && range > 0.0 && std::isfinite(range);
+        if (xi > kRunaway * range) {
+            if (frac[i] >= 1.0) {
+                f.set(MAFAIL);
+                continue;
+            }
+            x_out[i] = h - frac[i] * range;
+            frac[i] += kRestartStep;
+        } else if (xi < -kRunaway * range) {
+            if (frac[i] >= 1.0) {
+                f.set(MAFAIL);
+                continue;
+            }
+            x_out[i] = l + frac[i] * range;
+            frac[i] += kRestartStep;
+        } else if (xi < l) {
+            x_out[i] = wraps ? wrap_up(xi, l, range) : l;
+        } else if (xi > h) {
+            x_out[i] = wraps ? wrap_down(xi, h, range) : h;
+        }
+    }
+    return f.exactly_success();
+}
+
+int16_t MAutoparms(StatusWord *st, const BspCurve *curve, const double *u, int32_t *segment, double *fraction) {
+    Frame f(st, "MAutoparms");
+    const BspCurve &c = *curve;
+    if (!is_polyline(c) || !curve_header_ok(c)) return f.fail(MABADARG).exactly_success();
+    const double uu = *u;
+    if (uu == u_max_of(c)) {
+        *segment = c.pole_count - 1;
+        *fraction = 1.0;
+        return f.exactly_success();
+    }
+    for (int32_t i = 0; i <= c.knot_count - 2; ++i) {
+        if (c.knots[i] <= uu && uu < c.knots[i + 1]) {
+            *segment = i;
+            *fraction = (uu - c.knots[i]) / (c.knots[i + 1] - c.knots[i]);
+            return f.exactly_success();
+        }
+    }
+    // Outside the knot vector no segment holds the parameter.
+    return f.fail(MAOUTRANGE).exactly_success();
+}
+
+}  // extern "C"
