@@ -420,8 +420,8 @@ int16_t BScvsplit(int32_t *rc, const BspCurve *curve, const double *par, BspCurv
     const bool keep = *flag != 0;
     // Within the knot tolerance of an end: one piece is the whole curve,
     // the other the end point as a curve of no extent.
-    if (u <= c.umin() + tol || u >= c.umax() - tol) {
-        const bool at_start = u <= c.umin() + tol;
+    if (u < c.umin() + tol || u > c.umax() - tol) {
+        const bool at_start = u < c.umin() + tol;
         const double ue = at_start ? c.umin() : c.umax();
         V4 h[1];
         splinecore::detail::eval_h(c, splinecore::detail::find_span(c, ue), ue, 0, h);

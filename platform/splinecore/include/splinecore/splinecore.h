@@ -287,7 +287,8 @@ SC_API void BScvkttol2(int16_t order, const double *knots, int32_t pole_count,
  *
  * The pieces are clamped at the split (order-fold knot there) and meet at
  * the point of the curve at *par; their other ends keep the input's knots.
- * Within the knot tolerance of u_min, piece2 is a copy of the curve and
+ * Closer than the knot tolerance to u_min (|par - u_min| < tolerance, the
+ * test geokern's splitting applies too), piece2 is a copy of the curve and
  * piece1 the start point as a curve of `order` coincident poles on the
  * empty range [u_min, u_min] (knots all u_min, or all 0 when flag is zero);
  * likewise at u_max with the roles exchanged. Header of the pieces: the
