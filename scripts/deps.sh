@@ -11,7 +11,7 @@ pkgs_for() {
     mailer)  echo "libcurl4-openssl-dev libgmime-3.0-dev python3-aiosmtpd openssl python3" ;;
     bench)   echo "cmake g++ libbenchmark-dev libeigen3-dev libgsl-dev libmpfr-dev libsisl-dev libtbb-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev" ;;
     test)    echo "libmpfr-dev libgsl-dev libeigen3-dev" ;;
-    windows) echo "g++-mingw-w64-i686 wine wine32:i386 googletest" ;;
+    windows) echo "g++-mingw-w64-i686 wine wine32:i386 libgnutls30:i386 googletest" ;;
     *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
   esac
 }

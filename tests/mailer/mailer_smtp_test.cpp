@@ -209,6 +209,20 @@ TEST_F(SmtpTls, AWrongPasswordFailsTheSendNotTheRun) {
     EXPECT_TRUE(new_mail().empty());
 }
 
+TEST_F(SmtpTls, AServerTheProfileDoesNotTrustGetsNeitherPasswordNorMessage) {
+    // A certificate for the same names from another key: not the server's.
+    const std::string password = env_or_empty("MAILER_TEST_PASSWORD");
+    ASSERT_FALSE(password.empty());
+    profile("transport = smtp\nurl = " + url + "\ntls = starttls\nca_file = " + gktest::native_path(UNTRUSTED_CA) +
+            "\nauth = required\nsender = batch@example.com\ntimeout = 20\n");
+    env["RVQ_MAIL_LOGIN"] = "batch";
+    env["RVQ_MAIL_PASSWORD"] = password;
+    const auto r = run_on("x\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(tail(r.out, 37), "Unable to send the message, error 2.\n") << r.out;
+    EXPECT_TRUE(new_mail().empty());
+}
+
 TEST_F(MailerProvider, ADownServerFailsTheSendNotTheRun) {
     // Port 1 on the loopback interface: nothing listens there.
     profile("transport = smtp\nurl = smtp://127.0.0.1:1\ntls = none\nsender = batch@example.com\ntimeout = 5\n");

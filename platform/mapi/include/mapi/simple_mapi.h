@@ -50,8 +50,9 @@
  * (~/.local/state/...), creating the directories it needs. On Windows the
  * defaults are %APPDATA%\batchmail\mapi-profiles.ini and
  * %LOCALAPPDATA%\batchmail\outbox, and a build without libcurl speaks
- * plain SMTP over Winsock, refusing profiles that ask for TLS
- * (MAPI_E_FAILURE); elsewhere a build without libcurl refuses SMTP profiles
+ * SMTP over Winsock with STARTTLS or implicit TLS through Schannel (the
+ * server's certificate checked against ca_file, else the system's roots);
+ * elsewhere a build without libcurl refuses SMTP profiles
  * with MAPI_E_NOT_SUPPORTED. With BATCHMAIL_MAPI_DEBUG=1 a failing call
  * writes one line on standard error saying why (never a credential).
  * Both transports carry the same bytes: one MIME message with CR-LF line
