@@ -26,6 +26,13 @@ constexpr double kAxisMinLength = 1.0e-6;
 // lies in it to this distance.
 constexpr double kBoxPlaneTol = 1.0e-15;
 
+// A least-squares system u = a v + b w + c counts as singular when v and w
+// are this close to affinely dependent over the points: 1 - rho^2 of their
+// correlation rho at or below it. The elimination itself only detects an
+// exactly zero pivot, which rounding hides for points in (or very near) a
+// plane parallel to u, and then returns a plane unrelated to the points.
+constexpr double kDependentRel = 1.0e-10;
+
 // Kernel classifications of BSptlnplan.
 constexpr int32_t kCoincident = 1;
 constexpr int32_t kCollinear = 2;
@@ -70,6 +77,13 @@ bool solve3(const double (&A)[9], const double (&b)[3], double (&x)[3]) noexcept
     double work[12];
     if (MAgauss(&local, &n, &m, A, b, x, work) == 0) return false;
     return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+}
+
+// Whether the centred second moments of two coordinates leave them
+// independent enough to fit the third against them.
+bool independent(double cvv, double cww, double cvw) noexcept {
+    const double scale = cvv * cww;
+    return scale > 0.0 && scale - cvw * cvw > kDependentRel * scale;
 }
 
 bool unit(const Point3 &v, Point3 *u) noexcept {
@@ -295,19 +309,33 @@ int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const
         syz += q.y * q.z;
     }
     const double n = static_cast<double>(count);
+    // Centred moments for the conditioning of the three systems.
+    const Point3 mean{sx / n, sy / n, sz / n};
+    double cxx = 0.0, cyy = 0.0, czz = 0.0, cxy = 0.0, cxz = 0.0, cyz = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const Point3 q = sub(first[i], mean);
+        cxx += q.x * q.x;
+        cyy += q.y * q.y;
+        czz += q.z * q.z;
+        cxy += q.x * q.y;
+        cxz += q.x * q.z;
+        cyz += q.y * q.z;
+    }
     double x[3] = {};
     Point3 normal{};
     Point3 origin{};
     bool solved = false;
-    if (solve3({sxx, sxy, sx, sxy, syy, sy, sx, sy, n}, {sxz, syz, sz}, x)) {
+    if (independent(cxx, cyy, cxy) && solve3({sxx, sxy, sx, sxy, syy, sy, sx, sy, n}, {sxz, syz, sz}, x)) {
         solved = unit({x[0], x[1], -1.0}, &normal);
         origin = {0.0, 0.0, x[2]};
     }
-    if (!solved && solve3({syy, syz, sy, syz, szz, sz, sy, sz, n}, {sxy, sxz, sx}, x)) {
+    if (!solved && independent(cyy, czz, cyz) &&
+        solve3({syy, syz, sy, syz, szz, sz, sy, sz, n}, {sxy, sxz, sx}, x)) {
         solved = unit({-1.0, x[0], x[1]}, &normal);
         origin = {x[2], 0.0, 0.0};
     }
-    if (!solved && solve3({sxx, sxz, sx, sxz, szz, sz, sx, sz, n}, {sxy, syz, sy}, x)) {
+    if (!solved && independent(cxx, czz, cxz) &&
+        solve3({sxx, sxz, sx, sxz, szz, sz, sx, sz, n}, {sxy, syz, sy}, x)) {
         solved = unit({x[0], -1.0, x[1]}, &normal);
         origin = {0.0, x[2], 0.0};
     }

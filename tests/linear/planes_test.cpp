@@ -398,9 +398,23 @@ TEST(LeastSquaresPlane, SystemsInOrderAndDegenerateSets) {
          MASUCC,
          {5, 0, 0},
          {-1, 0, 0}},
+        // x + y = 1: the first system is singular and both others solve;
+        // the second one is taken.
+        {"x + y = 1 (second before third)",
+         {{0, 1, 0}, {1, 0, 0}, {2, -1, 3}, {-1, 2, 5}, {3, -2, 1}},
+         0.0,
+         MASUCC,
+         {1, 0, 0},
+         {-1 / std::sqrt(2.0), -1 / std::sqrt(2.0), 0}},
         {"y = 3 (third system)", {{0, 3, 0}, {1, 3, 0}, {0, 3, 1}, {2, 3, 5}}, 0.0, MASUCC, {0, 3, 0}, {0, -1, 0}},
         {"three identical points", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, 1e-9, MANOSOLN, {}, {}},
         {"points along a line", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {5, 5, 5}}, 1e-9, MAINVALID, {}, {}},
+        {"points along a slanted line",
+         {{0.3, 0.2, 0.1}, {0.31, 0.23, 0.17}, {0.32, 0.26, 0.24}, {0.37, 0.41, 0.59}, {0.29, 0.17, 0.03}},
+         1e-9,
+         MAINVALID,
+         {},
+         {}},
         {"two points", {{0, 0, 0}, {1, 0, 0}}, 0.0, MAFAIL, {}, {}},
     };
     for (const auto &c : cases) {

@@ -204,6 +204,11 @@ TEST(BS2cvsto1, JoinedCurveTracesBothInputs) {
                        {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}, {6, 1, 0}, {8, 2, 1}},
                        {0, 0, 0, 0, 0.7, 1.1, 2.0, 3, 3, 3, 3}, {1, 2, 1, 0.5, 1, 3, 1});
          }},
+        {"quadratic with a 3-fold interior knot then cubic (3 -> 4)",
+         [](OwnedCurve &o) { curves()[4].make(o); },
+         [](OwnedCurve &o) {
+             set_curve(o, 4, {{4, 0, 1}, {5, 1, 1}, {6, 0, 0}, {7, 1, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
+         }},
         {"quadratic with a double knot then quintic (3 -> 6)",
          [](OwnedCurve &o) {
              set_curve(o, 3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 0}, {4, 0, 0}, {5, 1, 1}},

@@ -274,7 +274,11 @@ GK_API int16_t GK_CDECL MAdetplane(StatusWord *st, const Point3 *first, const Po
  * the normal equations of z = a x + b y + c (normal unit(a, b, -1), point
  * (0, 0, c)), or when that system is singular of x = a y + b z + c
  * (unit(-1, a, b), (c, 0, 0)), or else of y = a x + b z + c (unit(a, -1, b),
- * (0, c, 0)). A system whose solution is not finite counts as singular.
+ * (0, c, 0)). A system counts as singular when its solution is not finite
+ * or when its two free coordinates are affinely dependent over the points to
+ * within 1 - rho^2 <= 1e-10 (rho their correlation): the points then lie in,
+ * or very near, a plane parallel to the fitted coordinate, which rounding
+ * would otherwise hide from the exact pivot test of MAgauss.
  * MAFAIL for fewer than 3 points (none read); all three singular: MANOSOLN
  * when every point lies within `tol` of the first (coincident points),
  * MAINVALID otherwise; the plane is untouched on failure. Result: bit 0 of

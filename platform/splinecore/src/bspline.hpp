@@ -52,6 +52,13 @@ inline bool valid(const BspCurve &c) {
         if (i > 0 && c.knots[i] < c.knots[i - 1]) return false;
     }
     if (!(c.knots[c.pole_count] > c.knots[c.order - 1])) return false;
+    // No knot inside the range more than order-fold.
+    for (int32_t i = 0; i + c.order < m; ++i) {
+        const double v = c.knots[i];
+        if (v > c.knots[c.order - 1] && v < c.knots[c.pole_count] && c.knots[i + c.order] == v) {
+            return false;
+        }
+    }
     for (int32_t i = 0; i < c.pole_count; ++i) {
         const Point3 &q = c.poles[i];
         if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return false;

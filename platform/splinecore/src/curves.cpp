@@ -338,6 +338,41 @@ void elevate(const Curve &c, int t, V4 *qw, double *uh, int32_t *nh_out) {
     *nh_out = mh - ph;
 }
 
+// Degree elevation of any curve clamped at both ends: pieces between
+// interior knots of full multiplicity (where the curve may jump) are raised
+// one by one and laid end to end, the knot keeping full multiplicity.
+void elevate_any(const Curve &c, int t, V4 *qw, double *uh, int32_t *nh_out) {
+    int32_t first_pole = 0;
+    int32_t out = 0;
+    int32_t i = c.k;
+    while (true) {
+        // Next interior knot block of multiplicity k, or the end.
+        int32_t q = -1;
+        for (; i < c.n; ++i) {
+            int32_t m = 1;
+            while (i + m < c.n && c.t[i + m] == c.t[i]) ++m;
+            if (m >= c.k) {
+                q = i;
+                i += m;
+                break;
+            }
+            i += m - 1;
+        }
+        const int32_t last_pole = q >= 0 ? q : c.n;  // poles [first_pole, last_pole)
+        Curve piece = c;
+        piece.n = last_pole - first_pole;
+        piece.t = c.t + first_pole;
+        piece.p = c.p + first_pole;
+        piece.w = c.w != nullptr ? c.w + first_pole : nullptr;
+        int32_t nh = 0;
+        elevate(piece, t, qw + out, uh + out, &nh);
+        out += nh;
+        if (q < 0) break;
+        first_pole = q;
+    }
+    *nh_out = out;
+}
+
 }  // namespace
 
 extern "C" {
@@ -556,7 +591,7 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
             *rc = BSNOMEMORY;
             return 0;
         }
-        elevate(*lowc, t, work, work_t, &nlow);
+        elevate_any(*lowc, t, work, work_t, &nlow);
     }
     auto pole_of = [&](const Curve &c, int32_t i) -> V4 {
         return (&c == lowc) ? work[i] : c.pole(i);
