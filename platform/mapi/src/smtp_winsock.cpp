@@ -551,8 +551,10 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
             return MAPI_E_LOGIN_FAILURE;
         }
         std::string token = std::string(1, '\0') + creds.user + std::string(1, '\0') + creds.password;
-        std::string line = "AUTH PLAIN " + base64(token);
+        std::string encoded = base64(token);
         wipe(token);
+        std::string line = "AUTH PLAIN " + encoded;
+        wipe(encoded);
         const bool sent = c.send_line(line);
         wipe(line);
         if (!sent) return failed("AUTH", 0);
