@@ -243,9 +243,10 @@ SC_API void BSptlnplan(int32_t count, int16_t rational, const Point3 *points,
  * Curves travel in BspCurve records (geokern/records.h). A curve the kernel
  * accepts has order 2 to 16, pole_count >= order, a finite non-decreasing
  * knot vector of order + pole_count values with u_min = knots[order-1] <
- * u_max = knots[pole_count], finite poles and, when rational, finite
- * non-zero weights all of one sign (poles stored multiplied by them).
- * Anything else is refused with BSINARG. A routine that writes a curve
+ * u_max = knots[pole_count], no knot inside the range repeated more than
+ * order times, finite poles and, when rational, finite non-zero weights all
+ * of one sign (poles stored multiplied by them); the order limit is that of
+ * the kernel's span storage. Anything else is refused with BSINARG. A routine that writes a curve
  * fills the scalar fields and the arrays the output record points to; it
  * never replaces the pointers, writes `weights` only when the result is
  * rational, writes boundary_count 0 and never the boundaries. Output arrays
