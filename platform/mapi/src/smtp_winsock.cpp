@@ -252,8 +252,15 @@ public:
         sc.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
         TimeStamp expiry{};
         char package[] = UNISP_NAME_A;
-        if (AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &sc, nullptr, nullptr, &cred_,
-                                      &expiry) != SEC_E_OK) {
+        SECURITY_STATUS acquired =
+            AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &sc, nullptr, nullptr, &cred_,
+                                      &expiry);
+        if (acquired != SEC_E_OK) { // a system without TLS 1.3 in Schannel
+            sc.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+            acquired = AcquireCredentialsHandleA(nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &sc, nullptr,
+                                                 nullptr, &cred_, &expiry);
+        }
+        if (acquired != SEC_E_OK) {
             why = "TLS is not available (no Schannel credentials)";
             return false;
         }
