@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "geokern/linalg.h"
+#include "point_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
+
+using gktest::expect_point;
 
 using gktest::kSentinel;
 using gktest::TraceEntry;
@@ -20,12 +23,6 @@ constexpr double kAngleTol = 1e-14;
 // Far from 1 the library's square root rescales by powers of 0.1, which
 // costs a relative error of order 1e-14.
 constexpr double kLengthRel = 1e-13;
-
-void expect_point(const Point3 &got, const Point3 &want, double tol = 0.0) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 void expect_untouched(const AngleRec &a) {
     EXPECT_EQ(a.angle, kSentinel);

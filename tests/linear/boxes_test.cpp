@@ -7,27 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "geokern/linear.h"
+#include "point_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
+
+using gktest::expect_point;
+using gktest::expect_untouched;
+using gktest::kSentinelPt;
 
 using gktest::kSentinel;
 using gktest::TraceEntry;
 using gktest::TraceLog;
 
-constexpr Point3 kSentinelPt{kSentinel, kSentinel, kSentinel};
-
-void expect_point(const Point3 &got, const Point3 &want, double tol = 0.0) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
-void expect_untouched(const Point3 &p) {
-    EXPECT_EQ(p.x, kSentinel);
-    EXPECT_EQ(p.y, kSentinel);
-    EXPECT_EQ(p.z, kSentinel);
-}
 
 // ---- box overlap ----
 

@@ -9,27 +9,19 @@
 
 #include "geokern/linalg.h"
 #include "geokern/linear.h"
+#include "point_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
+
+using gktest::expect_point;
+using gktest::expect_untouched;
+using gktest::kSentinelPt;
 
 using gktest::kSentinel;
 using gktest::TraceEntry;
 using gktest::TraceLog;
 
-constexpr Point3 kSentinelPt{kSentinel, kSentinel, kSentinel};
-
-void expect_point(const Point3 &got, const Point3 &want, double tol = 0.0) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
-
-void expect_untouched(const Point3 &p) {
-    EXPECT_EQ(p.x, kSentinel);
-    EXPECT_EQ(p.y, kSentinel);
-    EXPECT_EQ(p.z, kSentinel);
-}
 
 Point3 add(const Point3 &a, const Point3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point3 scale(double s, const Point3 &a) { return {s * a.x, s * a.y, s * a.z}; }

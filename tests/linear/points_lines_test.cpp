@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "geokern/geokern.h"
+#include "point_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
+
+using gktest::expect_point;
 
 using gktest::kSentinel;
 using gktest::TraceEntry;
@@ -31,12 +34,6 @@ struct Line {
 };
 
 const Point3 kUntouched{kSentinel, kSentinel, kSentinel};
-
-void expect_point(const Point3 &got, const Point3 &want, double tol = 0.0) {
-    EXPECT_NEAR(got.x, want.x, tol);
-    EXPECT_NEAR(got.y, want.y, tol);
-    EXPECT_NEAR(got.z, want.z, tol);
-}
 
 double dist2(const Point3 &a, const Point3 &b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
