@@ -288,7 +288,8 @@ int16_t MAbccyclic(StatusWord *st, const BspCurve *curve, const double *tol, int
     (void)MAlenvc(&local, &t0, &l0);
     (void)MAlenvc(&local, &t1, &l1);
     const double scale = l0 > l1 ? l0 : l1;
-    *cyclic = lc >= *tol * scale ? 0 : 1;
+    // Written so that a NaN tolerance or tangent never counts as a smooth seam.
+    *cyclic = lc < *tol * scale ? 1 : 0;
     return f.exactly_success();
 }
 

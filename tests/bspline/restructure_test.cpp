@@ -451,4 +451,16 @@ TEST(CurveCyclic, Table) {
     EXPECT_EQ(log.entries().back(), (TraceEntry{MAFAIL, "MAbccyclic"}));
 }
 
+TEST(CurveCyclic, NanToleranceIsNeverASmoothSeam) {
+    // Closed with a corner: only a tolerance that compares can decide.
+    Curve c(2, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {0, 0, 1, 2, 3, 3});
+    c.c.is_closed = 1;
+    const double nan = std::nan("");
+    StatusWord st = 0;
+    int16_t cyc = -1;
+    EXPECT_EQ(MAbccyclic(&st, &c.c, &nan, &cyc), 1);
+    EXPECT_EQ(st, MASUCC);
+    EXPECT_EQ(cyc, 0);
+}
+
 }  // namespace
