@@ -4,8 +4,9 @@
 // range rule of the bounded least-squares solver.
 #include <cmath>
 #include <cstdint>
-#include <latch>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -202,8 +203,28 @@ TEST(Newraphson, ReentrantFromItsOwnFunction) {
 // MAnewraphson too, then each falls back to the secant method. The two
 // functions differ in code, not in data: with one shared function word the
 // later caller's function would serve both fallbacks.
+// A meeting point for the two threads. (Not std::latch: the MinGW run time's
+// atomic wait can miss the wake-up and hang the test under wine.)
+class Meeting {
+public:
+    explicit Meeting(int parties) : left_(parties) {}
+    void arrive_and_wait() {
+        std::unique_lock<std::mutex> lock(m_);
+        if (--left_ == 0) {
+            cv_.notify_all();
+            return;
+        }
+        cv_.wait(lock, [this] { return left_ == 0; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int left_;
+};
+
 struct Racer {
-    std::latch *both_inside;
+    Meeting *both_inside;
     bool waited = false;
     int calls = 0;
 };
@@ -222,7 +243,7 @@ int16_t GK_CDECL racer_fn(void *user, double *x, double *f, double *d) {
 }
 
 TEST(Newraphson, ThreadsKeepTheirOwnFallbackFunction) {
-    std::latch both_inside(2);
+    Meeting both_inside(2);
     Racer a{&both_inside};
     Racer b{&both_inside};
     double xa = kSentinel, xb = kSentinel;
