@@ -29,11 +29,11 @@ Hpoint hdiff(const Hpoint &a, const Hpoint &b, double scale) noexcept {
 // Checks the record and finds the span; stores the failing code.
 bool prepare(Frame &f, const BspCurve &c, double u, double &u_eval, int32_t &span) noexcept {
     if (!curve_header_ok(c)) {
-        f.fail(MABADARG);
+        f.set(MABADARG);
         return false;
     }
     if (!find_span(c, u, u_eval, span)) {
-        f.fail(MAOUTRANGE);
+        f.set(MAOUTRANGE);
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ extern "C" {
 
 int16_t MAbcueval(StatusWord *st, const BspCurve *curve, const int16_t *mode, const double *u, Point3 *point,
                   double *weight) {
-    Frame f(st, "MAbcueval");
+    Frame f(st);
     double ue = 0.0;
     int32_t s = 0;
     if (!prepare(f, *curve, *u, ue, s)) return f.own_flag(false);
@@ -136,13 +136,13 @@ int16_t MAbcueval(StatusWord *st, const BspCurve *curve, const int16_t *mode, co
     }
     // Reachable only with zero or opposite-signed weights: the point lies at
     // infinity and no division gives it.
-    if (is_exact_zero(d.w)) return f.fail(MAZWEIGHT).own_flag(false);
+    if (is_exact_zero(d.w)) return f.set(MAZWEIGHT).own_flag(false);
     *point = {d.x / d.w, d.y / d.w, d.z / d.w};
     return f.own_flag(true);
 }
 
 int16_t MAbcu1dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d1, double *dw) {
-    Frame f(st, "MAbcu1dsup");
+    Frame f(st);
     double ue = 0.0;
     int32_t s = 0;
     if (!prepare(f, *curve, *u, ue, s)) return f.own_flag(false);
@@ -153,7 +153,7 @@ int16_t MAbcu1dsup(StatusWord *st, const BspCurve *curve, const double *u, Point
 }
 
 int16_t MAbcu2dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d2, double *dw) {
-    Frame f(st, "MAbcu2dsup");
+    Frame f(st);
     double ue = 0.0;
     int32_t s = 0;
     if (!prepare(f, *curve, *u, ue, s)) return f.own_flag(false);
@@ -164,7 +164,7 @@ int16_t MAbcu2dsup(StatusWord *st, const BspCurve *curve, const double *u, Point
 }
 
 int16_t MAbcu1derivative(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d1) {
-    Frame f(st, "MAbcu1derivative");
+    Frame f(st);
     double dw = 0.0;
     if (curve->is_rational == 0) {
         return f.own_flag(MAbcu1dsup(f.word(), curve, u, d1, &dw) != 0);
@@ -172,7 +172,7 @@ int16_t MAbcu1derivative(StatusWord *st, const BspCurve *curve, const double *u,
     Point3 pw{};
     double w = 0.0;
     if (MAbcueval(f.word(), curve, &kHomogeneousMode, u, &pw, &w) == 0) return f.own_flag(false);
-    if (is_exact_zero(w)) return f.fail(MAZWEIGHT).own_flag(false);
+    if (is_exact_zero(w)) return f.set(MAZWEIGHT).own_flag(false);
     Point3 dp{};
     if (MAbcu1dsup(f.word(), curve, u, &dp, &dw) == 0) return f.own_flag(false);
     const double w2 = w * w;
@@ -181,7 +181,7 @@ int16_t MAbcu1derivative(StatusWord *st, const BspCurve *curve, const double *u,
 }
 
 int16_t MAbcu2derivative(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d2) {
-    Frame f(st, "MAbcu2derivative");
+    Frame f(st);
     double ddw = 0.0;
     if (curve->is_rational == 0) {
         return f.own_flag(MAbcu2dsup(f.word(), curve, u, d2, &ddw) != 0);
@@ -189,7 +189,7 @@ int16_t MAbcu2derivative(StatusWord *st, const BspCurve *curve, const double *u,
     Point3 pw{};
     double w = 0.0;
     if (MAbcueval(f.word(), curve, &kHomogeneousMode, u, &pw, &w) == 0) return f.own_flag(false);
-    if (is_exact_zero(w)) return f.fail(MAZWEIGHT).own_flag(false);
+    if (is_exact_zero(w)) return f.set(MAZWEIGHT).own_flag(false);
     Point3 dp{};
     double dw = 0.0;
     if (MAbcu1dsup(f.word(), curve, u, &dp, &dw) == 0) return f.own_flag(false);
@@ -205,11 +205,11 @@ int16_t MAbcu2derivative(StatusWord *st, const BspCurve *curve, const double *u,
 }
 
 int16_t MAuvc1derivative(StatusWord *st, const Point3 *v, const double *len, const Point3 *dv, Point3 *r) {
-    Frame f(st, "MAuvc1derivative");
+    Frame f(st);
     const double l = *len;
     // The quotient has no value for a zero length; refused rather than
     // returned as infinities with a success code.
-    if (is_exact_zero(l)) return f.fail(MAZDIV).exactly_success();
+    if (is_exact_zero(l)) return f.set(MAZDIV).exactly_success();
     const Point3 a = *v;
     const Point3 b = *dv;
     const double c = dot_of(a, b) / (l * l * l);
@@ -218,7 +218,7 @@ int16_t MAuvc1derivative(StatusWord *st, const Point3 *v, const double *len, con
 }
 
 int16_t MAuvctnbc(StatusWord *st, const BspCurve *curve, const double *u, Point3 *point, Point3 *tangent) {
-    Frame f(st, "MAuvctnbc");
+    Frame f(st);
     const int16_t geometric = 0;
     double w = 0.0;
     if (MAbcueval(f.word(), curve, &geometric, u, point, &w) == 0) return f.own_flag(false);
@@ -228,14 +228,14 @@ int16_t MAuvctnbc(StatusWord *st, const BspCurve *curve, const double *u, Point3
 }
 
 int16_t MAuvcnrbc(StatusWord *st, const BspCurve *curve, const double *u, const Point3 *ref, Point3 *normal) {
-    Frame f(st, "MAuvcnrbc");
+    Frame f(st);
     Point3 d1{};
     Point3 d2{};
     if (MAbcu1derivative(f.word(), curve, u, &d1) == 0) return f.own_flag(false);
     if (MAbcu2derivative(f.word(), curve, u, &d2) == 0) return f.own_flag(false);
     const bool straight = is_exact_zero(length_of(d2));
     const double l1 = length_of(d1);
-    if (is_exact_zero(l1)) return f.fail(MAFAIL).own_flag(false);
+    if (is_exact_zero(l1)) return f.set(MAFAIL).own_flag(false);
 
     if (!straight) {
         const double c = dot_of(d1, d2) / l1;
@@ -250,19 +250,19 @@ int16_t MAuvcnrbc(StatusWord *st, const BspCurve *curve, const double *u, const 
     const int16_t geometric = 0;
     double w = 0.0;
     Point3 p{};
-    if (MAbcueval(&local, curve, &geometric, u, &p, &w) == 0) return f.fail(MAFAIL).own_flag(false);
+    if (MAbcueval(&local, curve, &geometric, u, &p, &w) == 0) return f.set(MAFAIL).own_flag(false);
     Point3 p_end{p.x + d1.x, p.y + d1.y, p.z + d1.z};
     LineRec line{&p, &p_end};
     Point3 out_start{};
     Point3 out_end{};
     LineRec out{&out_start, &out_end};
-    if (MAlpfrln(&local, &line, &p, ref, &out) == 0) return f.fail(MAFAIL).own_flag(false);
+    if (MAlpfrln(&local, &line, &p, ref, &out) == 0) return f.set(MAFAIL).own_flag(false);
     const Point3 dir{out_end.x - out_start.x, out_end.y - out_start.y, out_end.z - out_start.z};
     return f.own_flag(MAunitvc(f.word(), &dir, normal) != 0);
 }
 
 int16_t MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 *end) {
-    Frame f(st, "MAbcendpts");
+    Frame f(st);
     f.set(MAFAIL);
     if (!curve_header_ok(*curve)) return f.exactly_success();
     StatusWord local = MASUCC;
@@ -278,21 +278,21 @@ int16_t MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 
 }
 
 int16_t MAbcmidpt(StatusWord *st, const BspCurve *curve, Point3 *mid) {
-    Frame f(st, "MAbcmidpt");
+    Frame f(st);
     double par = 0.0;
     int32_t rc = BSSUCC;
     BScvmidpt(curve, &par, mid, &rc);
-    if (rc != BSSUCC) f.fail(MAFAIL);
+    if (rc != BSSUCC) f.set(MAFAIL);
     return f.exactly_success();
 }
 
 int16_t MAbcpyeval(StatusWord *st, const BspCurve *curve, const double *u_start, const double *u_end,
                    const int32_t *count, PointSeq *seq) {
-    Frame f(st, "MAbcpyeval");
+    Frame f(st);
     const int32_t c = *count;
     if (c < 1) {
         seq->count = 0;
-        return f.fail(MABADARG).exactly_success();
+        return f.set(MABADARG).exactly_success();
     }
     const double a = *u_start;
     const double step = c > 1 ? (*u_end - a) / static_cast<double>(c - 1) : 0.0;

@@ -159,9 +159,9 @@ extern "C" {
 
 int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, const double *tol, Point3 *foot,
                    double *u) {
-    Frame f(st, "MAptbcproj");
+    Frame f(st);
     const BspCurve &c = *curve;
-    if (!curve_header_ok(c)) return f.fail(MABADARG).own_flag(false);
+    if (!curve_header_ok(c)) return f.set(MABADARG).own_flag(false);
     if (is_polyline(c)) {
         const PointSeq seq{c.pole_count, c.poles};
         double t = 0.0;
@@ -209,7 +209,7 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
         const bool solved = MAqnewton(&qs, &m, &n, &u0, &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval,
                                       &data, &x) != 0;
         if (solved) break;
-        if (qs == MAFAIL) return f.fail(MAFAIL).own_flag(false);
+        if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
         const double b = u0 + kZoomSteps * step < umax ? u0 + kZoomSteps * step : umax;
         a = u0 - kZoomSteps * step > umin ? u0 - kZoomSteps * step : umin;
         step = (b - a) / kPointSteps;
@@ -231,9 +231,9 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
 
 int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, const double *tol, Point3 *on_line,
                    Point3 *on_curve, double *s, double *u) {
-    Frame f(st, "MAlnbcproj");
+    Frame f(st);
     const BspCurve &c = *curve;
-    if (!curve_header_ok(c)) return f.fail(MABADARG).own_flag(false);
+    if (!curve_header_ok(c)) return f.set(MABADARG).own_flag(false);
     if (is_polyline(c)) {
         const PointSeq seq{c.pole_count, c.poles};
         double t = 0.0;
@@ -291,7 +291,7 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
         const bool solved =
             MAqnewton(&qs, &m, &n, x0, lo, hi, periodic, tols, &maxit, lnbcproj_eval, &data, x) != 0;
         if (solved) break;
-        if (qs == MAFAIL) return f.fail(MAFAIL).own_flag(false);
+        if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
         const double b = u0 + kZoomSteps * step < umax ? u0 + kZoomSteps * step : umax;
         a = u0 - kZoomSteps * step > umin ? u0 - kZoomSteps * step : umin;
         step = (b - a) / kLineSteps;
@@ -325,7 +325,7 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
 
 int16_t MAuadjust(StatusWord *st, const double *x, const int32_t *n, const int16_t *periodic, const double *lo,
                   const double *hi, double *frac, double *x_out) {
-    Frame f(st, "MAuadjust");
+    Frame f(st);
     constexpr double kRunaway = 100.0;  // ranges beyond which an iterate restarts
     constexpr double kRestartStep = 0.2;
     for (int32_t i = 0; i < *n; ++i) {
@@ -364,9 +364,9 @@ int16_t MAuadjust(StatusWord *st, const double *x, const int32_t *n, const int16
 }
 
 int16_t MAutoparms(StatusWord *st, const BspCurve *curve, const double *u, int32_t *segment, double *fraction) {
-    Frame f(st, "MAutoparms");
+    Frame f(st);
     const BspCurve &c = *curve;
-    if (!is_polyline(c) || !curve_header_ok(c)) return f.fail(MABADARG).exactly_success();
+    if (!is_polyline(c) || !curve_header_ok(c)) return f.set(MABADARG).exactly_success();
     const double uu = *u;
     if (uu == u_max_of(c)) {
         *segment = c.pole_count - 1;
@@ -381,7 +381,7 @@ int16_t MAutoparms(StatusWord *st, const BspCurve *curve, const double *u, int32
         }
     }
     // Outside the knot vector no segment holds the parameter.
-    return f.fail(MAOUTRANGE).exactly_success();
+    return f.set(MAOUTRANGE).exactly_success();
 }
 
 }  // extern "C"

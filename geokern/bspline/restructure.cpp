@@ -80,7 +80,7 @@ void write_bezier_header(const BspCurve &in, BspCurve &out) noexcept {
 extern "C" {
 
 int16_t MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy) {
-    Frame f(st, "MAbccopy");
+    Frame f(st);
     if (curve == copy) return f.always_true();
     const BspCurve &in = *curve;
     BspCurve &out = *copy;
@@ -98,8 +98,8 @@ int16_t MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy) {
 }
 
 int16_t MAbcrevparm(StatusWord *st, const BspCurve *curve, BspCurve *rev) {
-    Frame f(st, "MAbcrevparm");
-    if (!curve_header_ok(*curve)) return f.fail(MABADARG).exactly_success();
+    Frame f(st);
+    if (!curve_header_ok(*curve)) return f.set(MABADARG).exactly_success();
     // Everything read from the input before it is overwritten, so that the
     // reversal works in place.
     const double umax = u_max_of(*curve);
@@ -143,13 +143,13 @@ int16_t MAbcrevparm(StatusWord *st, const BspCurve *curve, BspCurve *rev) {
 }
 
 int16_t MAbcbezsplit(StatusWord *st, const BspCurve *curve, const double *u, BspCurve *piece, double *next) {
-    Frame f(st, "MAbcbezsplit");
+    Frame f(st);
     const BspCurve &c = *curve;
-    if (!curve_header_ok(c)) return f.fail(MABADARG).own_flag(false);
+    if (!curve_header_ok(c)) return f.set(MABADARG).own_flag(false);
     const double uu = *u;
     const double umin = u_min_of(c);
     const double umax = u_max_of(c);
-    if (!(uu < umax)) return f.fail(MAZDIV).own_flag(false);
+    if (!(uu < umax)) return f.set(MAZDIV).own_flag(false);
 
     const int32_t k = c.order;
     const int32_t n = c.pole_count;
@@ -157,14 +157,14 @@ int16_t MAbcbezsplit(StatusWord *st, const BspCurve *curve, const double *u, Bsp
     int32_t last = -1;
     for (int32_t i = 0; i < mtot && c.knots[i] < uu; ++i) last = i;
     // knots[n] = u_max > u stops the scan by index n at the latest.
-    if (c.knots[last + 1] != uu) return f.fail(MAFAIL).own_flag(false);
+    if (c.knots[last + 1] != uu) return f.set(MAFAIL).own_flag(false);
     int32_t idx = last + 1;
     while (idx < mtot && c.knots[idx] == uu) ++idx;
     const int32_t span = idx - 1;  // knots[span] = u < knots[span + 1]
     const double unext = c.knots[idx];
     *next = unext;
     // A knot below u_min starts no span of the curve.
-    if (uu < umin || span < k - 1) return f.fail(MAFAIL).own_flag(false);
+    if (uu < umin || span < k - 1) return f.set(MAFAIL).own_flag(false);
 
     bool first_equal = true;
     bool last_equal = true;
@@ -217,15 +217,15 @@ int16_t MAbcbezsplit(StatusWord *st, const BspCurve *curve, const double *u, Bsp
 
 int16_t MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which, BspCurve *piece1,
                    BspCurve *piece2) {
-    Frame f(st, "MAbcusplit");
+    Frame f(st);
     int32_t rc = BSSUCC;
     double tol = 0.0;
     const double *w = curve->is_rational != 0 ? curve->weights : nullptr;
     BScvkttol2(curve->order, curve->knots, curve->pole_count, curve->poles, w, &tol, &rc);
-    if (rc != BSSUCC) return f.fail(MAFAIL).own_flag(false);
+    if (rc != BSSUCC) return f.set(MAFAIL).own_flag(false);
     const int16_t keep = 1;
     if (BScvsplit(&rc, curve, u, piece1, piece2, &keep) == 0 || rc != BSSUCC) {
-        return f.fail(MAFAIL).own_flag(false);
+        return f.set(MAFAIL).own_flag(false);
     }
     const double uu = *u;
     auto normalise = [&](BspCurve *p) {
@@ -243,20 +243,20 @@ int16_t MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16
         *which = 0;
         ok = normalise(piece1) && normalise(piece2);
     }
-    if (!ok) return f.fail(MAFAIL).own_flag(false);
+    if (!ok) return f.set(MAFAIL).own_flag(false);
     return f.own_flag(true);
 }
 
 int16_t MAbcconcat(StatusWord *st, const BspCurve *first, const BspCurve *second, BspCurve *joined) {
-    Frame f(st, "MAbcconcat");
+    Frame f(st);
     int32_t rc = BSSUCC;
     const int16_t ok = BS2cvsto1(&rc, first, second, joined);
-    if (rc != BSSUCC) f.fail(MAFAIL);
+    if (rc != BSSUCC) f.set(MAFAIL);
     return f.own_flag(ok != 0);
 }
 
 int16_t MAbccyclic(StatusWord *st, const BspCurve *curve, const double *tol, int16_t *cyclic) {
-    Frame f(st, "MAbccyclic");
+    Frame f(st);
     if (curve->is_periodic != 0) {
         *cyclic = 1;
         return f.exactly_success();
@@ -265,14 +265,14 @@ int16_t MAbccyclic(StatusWord *st, const BspCurve *curve, const double *tol, int
         *cyclic = 0;
         return f.exactly_success();
     }
-    if (!curve_header_ok(*curve)) return f.fail(MAFAIL).exactly_success();
+    if (!curve_header_ok(*curve)) return f.set(MAFAIL).exactly_success();
     StatusWord local = MASUCC;
     const double lo = u_min_of(*curve);
     const double hi = u_max_of(*curve);
     Point3 t0{};
     Point3 t1{};
     if (MAbcu1derivative(&local, curve, &lo, &t0) == 0 || MAbcu1derivative(&local, curve, &hi, &t1) == 0) {
-        return f.fail(MAFAIL).exactly_success();
+        return f.set(MAFAIL).exactly_success();
     }
     Point3 cr{};
     local = MASUCC;

@@ -16,7 +16,7 @@ constexpr double kSegmentKnots[4] = {0.0, 0.0, 1.0, 1.0};
 extern "C" {
 
 int16_t MA2pttobc(StatusWord *st, const Point3 *p0, const Point3 *p1, BspCurve *curve) {
-    Frame f(st, "MA2pttobc");
+    Frame f(st);
     // Read both points first: they may lie in the curve's own pole array.
     const Point3 a = *p0;
     const Point3 b = *p1;

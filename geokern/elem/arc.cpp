@@ -29,9 +29,9 @@ double private_atan(double q) {
 extern "C" {
 
 double GK_CDECL MAatan(StatusWord *st, const double *x) {
-    Frame f(st, "MAatan");
+    Frame f(st);
     const double xv = *x;
-    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
+    if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
     const double a = std::fabs(xv);
     double result = 0.0;
     if (a >= tab::kAtanReciprocalFrom) {
@@ -57,11 +57,11 @@ double GK_CDECL MAatan(StatusWord *st, const double *x) {
 }
 
 double GK_CDECL MAatan2(StatusWord *st, const double *y, const double *x) {
-    Frame f(st, "MAatan2");
+    Frame f(st);
     const double yv = *y;
     const double xv = *x;
-    if (std::isnan(yv) || std::isnan(xv)) return f.fail(MAFAIL).value(kNaN);
-    if (xv == 0.0 && yv == 0.0) return f.fail(MAFAIL).value(0.0);
+    if (std::isnan(yv) || std::isnan(xv)) return f.set(MAFAIL).value(kNaN);
+    if (xv == 0.0 && yv == 0.0) return f.set(MAFAIL).value(0.0);
     if (xv == 0.0) return f.value(yv > 0.0 ? tab::kHalfPi : tab::kThreeHalfPi);
     if (yv == 0.0) return f.value(xv > 0.0 ? 0.0 : tab::kPi);
     const double q = yv / xv;
@@ -79,10 +79,10 @@ double GK_CDECL MAatan2(StatusWord *st, const double *y, const double *x) {
 }
 
 double GK_CDECL MAasin(StatusWord *st, const double *x) {
-    Frame f(st, "MAasin");
+    Frame f(st);
     const double xv = *x;
-    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
-    if (std::fabs(xv) > 1.0) return f.fail(MAFAIL).value(0.0);
+    if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
+    if (std::fabs(xv) > 1.0) return f.set(MAFAIL).value(0.0);
     if (xv == 1.0) return f.value(tab::kHalfPi);
     if (xv == -1.0) return f.value(-tab::kHalfPi);
     if (xv == 0.0) return f.value(0.0);
@@ -90,10 +90,10 @@ double GK_CDECL MAasin(StatusWord *st, const double *x) {
 }
 
 double GK_CDECL MAacos(StatusWord *st, const double *x) {
-    Frame f(st, "MAacos");
+    Frame f(st);
     const double xv = *x;
-    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
-    if (std::fabs(xv) > 1.0) return f.fail(MAFAIL).value(0.0);
+    if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
+    if (std::fabs(xv) > 1.0) return f.set(MAFAIL).value(0.0);
     if (xv == 1.0) return f.value(0.0);
     if (xv == -1.0) return f.value(tab::kPi);
     if (xv == 0.0) return f.value(tab::kHalfPi);

@@ -26,10 +26,10 @@ double repeated_power(double base, int count) {
 extern "C" {
 
 double GK_CDECL MAexp(StatusWord *st, const double *x) {
-    Frame f(st, "MAexp");
+    Frame f(st);
     const double xv = *x;
-    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
-    if (xv >= tab::kExpOverflowFrom) return f.fail(MAOVFLW).value(tab::kExpOverflowValue);
+    if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
+    if (xv >= tab::kExpOverflowFrom) return f.set(MAOVFLW).value(tab::kExpOverflowValue);
     if (xv <= tab::kExpZeroBelow) return f.value(0.0);
     // x / ln 2 = n + m/16 + r with |r| < 1/16; here |x / ln 2| < 1025, so
     // both truncations fit an int.
@@ -50,10 +50,10 @@ double GK_CDECL MAexp(StatusWord *st, const double *x) {
 }
 
 double GK_CDECL MAlog(StatusWord *st, const double *x) {
-    Frame f(st, "MAlog");
+    Frame f(st);
     const double xv = *x;
-    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
-    if (xv <= 0.0) return f.fail(MAFAIL).value(0.0);
+    if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
+    if (xv <= 0.0) return f.set(MAFAIL).value(0.0);
     if (xv == 1.0) return f.value(0.0);
     // Work on the reciprocal above 1, so that only scaling up is needed.
     double y = xv;
@@ -88,17 +88,17 @@ double GK_CDECL MAlog(StatusWord *st, const double *x) {
 }
 
 double GK_CDECL MApower(StatusWord *st, const double *b, const double *e) {
-    Frame f(st, "MApower");
+    Frame f(st);
     const double bv = *b;
     const double ev = *e;
     if (ev == 0.0) {
         if (bv > 0.0) return f.value(1.0);
-        return f.fail(MAFAIL).value(0.0);
+        return f.set(MAFAIL).value(0.0);
     }
-    if (bv < 0.0) return f.fail(MAFAIL).value(0.0);
+    if (bv < 0.0) return f.set(MAFAIL).value(0.0);
     if (bv == 0.0 && ev > 0.0) return f.value(0.0);
-    if (bv == 0.0 && ev < 0.0) return f.fail(MAFAIL).value(0.0);
-    if (std::isnan(bv) || std::isnan(ev)) return f.fail(MAFAIL).value(kNaN);
+    if (bv == 0.0 && ev < 0.0) return f.set(MAFAIL).value(0.0);
+    if (std::isnan(bv) || std::isnan(ev)) return f.set(MAFAIL).value(kNaN);
     const double lb = MAlog(f.word(), &bv);
     const double arg = ev * lb;
     return f.value(MAexp(f.word(), &arg));

@@ -11,11 +11,11 @@ namespace tab = geokern::detail::elem;
 extern "C" {
 
 int16_t GK_CDECL MAevalpoly(StatusWord *st, const double *x, const int16_t *n, const double *a, double *p) {
-    Frame f(st, "MAevalpoly");
+    Frame f(st);
     const int16_t degree = *n;
     if (degree < 0) {
         *p = 0.0;
-        return f.fail(MABADARG).always_true();
+        return f.set(MABADARG).always_true();
     }
     const double xv = *x;
     double acc = a[0];
@@ -27,18 +27,18 @@ int16_t GK_CDECL MAevalpoly(StatusWord *st, const double *x, const int16_t *n, c
 }
 
 double GK_CDECL MAdabs(StatusWord *st, const double *x) {
-    Frame f(st, "MAdabs");
+    Frame f(st);
     return f.value(std::fabs(*x));
 }
 
 int16_t GK_CDECL MAdegrad(StatusWord *st, const double *d, double *r) {
-    Frame f(st, "MAdegrad");
+    Frame f(st);
     *r = *d * tab::kDegToRad;
     return f.always_true();
 }
 
 int16_t GK_CDECL MAraddeg(StatusWord *st, const double *r, double *d) {
-    Frame f(st, "MAraddeg");
+    Frame f(st);
     *d = *r * tab::kRadToDeg;
     return f.always_true();
 }

@@ -17,12 +17,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 extern "C" {
 
 double GK_CDECL MAsqrt(StatusWord *st, const double *x) {
-    Frame f(st, "MAsqrt");
+    Frame f(st);
     const double xv = *x;
-    if (std::isnan(xv)) return f.fail(MAFAIL).value(xv);
+    if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
     if (!(xv > 0.0)) {
         // Zero comes back as itself; so does a negative argument, refused.
-        if (xv < 0.0) f.fail(MANEGSQRT);
+        if (xv < 0.0) f.set(MANEGSQRT);
         return f.value(xv);
     }
     // Work on the reciprocal above 1, so that only scaling up is needed.
@@ -53,14 +53,14 @@ double GK_CDECL MAsqrt(StatusWord *st, const double *x) {
 }
 
 int16_t GK_CDECL MAsincos(StatusWord *st, const double *x, double *s, double *c) {
-    Frame f(st, "MAsincos");
+    Frame f(st);
     double xv = *x;
     // Whole periods are counted within the 32-bit range; this also refuses
     // infinities and not-a-number.
     if (!(std::fabs(xv) / tab::kTwoPi < tab::kSinCosMaxPeriods)) {
         *s = kNaN;
         *c = kNaN;
-        return f.fail(MAFAIL).always_true();
+        return f.set(MAFAIL).always_true();
     }
     // Reduce to [0, 2pi]; a negative exact multiple of 2pi lands on 2pi.
     if (xv < 0.0) {
@@ -89,7 +89,7 @@ int16_t GK_CDECL MAsincos(StatusWord *st, const double *x, double *s, double *c)
 }
 
 double GK_CDECL MAsin(StatusWord *st, const double *x) {
-    Frame f(st, "MAsin");
+    Frame f(st);
     double s = 0.0;
     double c = 0.0;
     (void)MAsincos(f.word(), x, &s, &c);
@@ -97,7 +97,7 @@ double GK_CDECL MAsin(StatusWord *st, const double *x) {
 }
 
 double GK_CDECL MAcos(StatusWord *st, const double *x) {
-    Frame f(st, "MAcos");
+    Frame f(st);
     double s = 0.0;
     double c = 0.0;
     (void)MAsincos(f.word(), x, &s, &c);

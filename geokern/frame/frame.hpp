@@ -1,9 +1,9 @@
 // The call frame every exported geokern routine follows.
 //
 //   int16_t MAunitvc(StatusWord *st, const Point3 *v, Point3 *u) {
-//       Frame f(st, "MAunitvc");          // stores MASUCC
+//       Frame f(st);                      // stores MASUCC; name from the caller
 //       ...
-//       if (len == 0.0) return f.fail(MAZDIV).exactly_success();
+//       if (len == 0.0) return f.set(MAZDIV).exactly_success();
 //       ...
 //       return f.exactly_success();
 //   }
@@ -11,7 +11,15 @@
 // Each exit (one of the result rules below) traces the status through
 // BSdbgrc exactly once when bit 0 is clear, with the routine's export name,
 // and forms the boolean result. Informational codes have bit 0 set and are
-// never traced. Use one exit per return statement.
+// never traced. Use one exit per return statement; a debug build aborts
+// when a frame is left without one.
+//
+// Sharing the word with a callee: a callee given f.word() stores MASUCC on
+// its own entry, so whatever the word held before the call is gone once it
+// returns, and its code (success, informational or failure) is now the
+// routine's own. A routine that accepts an informational code of a callee
+// and goes on calls reset() before its next step; one that must keep an
+// earlier code across a call hands the callee a private word instead.
 #ifndef GEOKERN_FRAME_FRAME_HPP
 #define GEOKERN_FRAME_FRAME_HPP
 
@@ -27,9 +35,18 @@ constexpr bool status_ok(StatusWord code) noexcept { return (code & 1u) != 0u; }
 
 class Frame {
 public:
-    // Stores MASUCC in the caller's word. `name` must be the routine's export
-    // name, a string literal.
-    Frame(StatusWord *st, const char *name) noexcept : st_(st), name_(name) { *st_ = MASUCC; }
+    // Stores MASUCC in the caller's word. The trace name is the enclosing
+    // function's own name, which for an exported routine is its export name.
+    // A helper that reports under a routine's name passes that name, a string
+    // literal, explicitly.
+    explicit Frame(StatusWord *st, const char *name = __builtin_FUNCTION()) noexcept : st_(st), name_(name) {
+        *st_ = MASUCC;
+    }
+#ifndef NDEBUG
+    ~Frame() {
+        if (!exited_) __builtin_trap();  // a return that bypassed every result rule
+    }
+#endif
 
     Frame(const Frame &) = delete;
     Frame &operator=(const Frame &) = delete;
@@ -41,14 +58,12 @@ public:
     bool ok() const noexcept { return status_ok(*st_); }
     bool succeeded() const noexcept { return *st_ == MASUCC; }
 
-    // Stores a code of the routine's own; the routine then skips its
-    // remaining steps and goes to its exit.
-    Frame &fail(StatusWord code) noexcept {
+    // Stores a code of the routine's own, informational or failure; chain an
+    // exit to leave at once (`return f.set(MAZDIV).exactly_success();`).
+    Frame &set(StatusWord code) noexcept {
         *st_ = code;
         return *this;
     }
-    // Stores an informational (or any) code without implying an exit.
-    void set(StatusWord code) noexcept { *st_ = code; }
     // Resets the word to success, for routines that accept a callee's code.
     void reset() noexcept { *st_ = MASUCC; }
 
@@ -96,6 +111,9 @@ public:
 
 private:
     void trace() const noexcept {
+#ifndef NDEBUG
+        exited_ = true;
+#endif
         if (!status_ok(*st_)) {
             (void)BSdbgrc(*st_, name_);
         }
@@ -103,6 +121,9 @@ private:
 
     StatusWord *st_;
     const char *name_;
+#ifndef NDEBUG
+    mutable bool exited_ = false;
+#endif
 };
 
 }  // namespace geokern::detail

@@ -58,7 +58,7 @@ extern "C" {
 
 int16_t MAaddmx(StatusWord *st, const int16_t *m, const int16_t *n, const double *A, const double *B,
                 double *C) {
-    Frame f(st, "MAaddmx");
+    Frame f(st);
     const std::ptrdiff_t count = element_count(*m, *n);
     for (std::ptrdiff_t i = 0; i < count; ++i) C[i] = A[i] + B[i];
     return f.always_true();
@@ -66,7 +66,7 @@ int16_t MAaddmx(StatusWord *st, const int16_t *m, const int16_t *n, const double
 
 int16_t MAsubmx(StatusWord *st, const int16_t *m, const int16_t *n, const double *A, const double *B,
                 double *C) {
-    Frame f(st, "MAsubmx");
+    Frame f(st);
     const std::ptrdiff_t count = element_count(*m, *n);
     for (std::ptrdiff_t i = 0; i < count; ++i) C[i] = A[i] - B[i];
     return f.always_true();
@@ -74,7 +74,7 @@ int16_t MAsubmx(StatusWord *st, const int16_t *m, const int16_t *n, const double
 
 int16_t MAscalmx(StatusWord *st, const int16_t *m, const int16_t *n, const double *s, const double *A,
                  double *C) {
-    Frame f(st, "MAscalmx");
+    Frame f(st);
     const double k = *s;
     const std::ptrdiff_t count = element_count(*m, *n);
     for (std::ptrdiff_t i = 0; i < count; ++i) C[i] = k * A[i];
@@ -83,7 +83,7 @@ int16_t MAscalmx(StatusWord *st, const int16_t *m, const int16_t *n, const doubl
 
 int16_t MAmulmx(StatusWord *st, const int16_t *m, const int16_t *n, const int16_t *p, const double *A,
                 const double *B, double *C) {
-    Frame f(st, "MAmulmx");
+    Frame f(st);
     const std::ptrdiff_t rows = *m, inner = *n, cols = *p;
     if (rows <= 0 || inner <= 0 || cols <= 0) return f.always_true();
     for (std::ptrdiff_t i = 0; i < rows; ++i) {
@@ -97,7 +97,7 @@ int16_t MAmulmx(StatusWord *st, const int16_t *m, const int16_t *n, const int16_
 }
 
 int16_t MAtrnmx(StatusWord *st, const int16_t *n, const double *A, double *B) {
-    Frame f(st, "MAtrnmx");
+    Frame f(st);
     const std::ptrdiff_t size = *n;
     for (std::ptrdiff_t i = 0; i < size; ++i) {
         B[i * size + i] = A[i * size + i];
@@ -114,7 +114,7 @@ int16_t MAtrnmx(StatusWord *st, const int16_t *n, const double *A, double *B) {
 }
 
 int16_t MArtrnmx(StatusWord *st, const int16_t *m, const int16_t *n, const double *A, double *B) {
-    Frame f(st, "MArtrnmx");
+    Frame f(st);
     int32_t rc = BSSUCC;
     BStrans_mat(static_cast<int32_t>(*m), static_cast<int32_t>(*n), A, B, &rc);
     if (rc != BSSUCC) f.set(MABADARG);
@@ -122,7 +122,7 @@ int16_t MArtrnmx(StatusWord *st, const int16_t *m, const int16_t *n, const doubl
 }
 
 int16_t MAinvmx(StatusWord *st, const int16_t *n, const double *A, double *X) {
-    Frame f(st, "MAinvmx");
+    Frame f(st);
     const int16_t size = *n;
     if (size <= 0) return f.exactly_success();
 
@@ -135,7 +135,7 @@ int16_t MAinvmx(StatusWord *st, const int16_t *n, const double *A, double *X) {
         constexpr std::uint64_t kBytesPerElement = 3 * sizeof(double);
         const std::uint64_t bytes = static_cast<std::uint64_t>(nn) * kBytesPerElement;
         if (bytes <= std::numeric_limits<std::size_t>::max()) heap = BSdbgalloc(static_cast<std::size_t>(bytes));
-        if (heap == nullptr) return f.fail(MANOMEMORY).exactly_success();
+        if (heap == nullptr) return f.set(MANOMEMORY).exactly_success();
         work = static_cast<double *>(heap);
     }
 
@@ -151,13 +151,13 @@ int16_t MAinvmx(StatusWord *st, const int16_t *n, const double *A, double *X) {
 }
 
 int16_t MAidmx(StatusWord *st, double *M) {
-    Frame f(st, "MAidmx");
+    Frame f(st);
     for (int i = 0; i < 16; ++i) M[i] = (i % 5 == 0) ? 1.0 : 0.0;
     return f.always_true();
 }
 
 int16_t MAtrlmx(StatusWord *st, const Point3 *t, double *M) {
-    Frame f(st, "MAtrlmx");
+    Frame f(st);
     StatusWord local = MASUCC;
     (void)MAidmx(&local, M);
     M[3] = t->x;
@@ -167,9 +167,9 @@ int16_t MAtrlmx(StatusWord *st, const Point3 *t, double *M) {
 }
 
 int16_t MAinvscmx(StatusWord *st, const double *M, double *R) {
-    Frame f(st, "MAinvscmx");
+    Frame f(st);
     const double sx = M[0], sy = M[5], sz = M[10];
-    if (is_exact_zero(sx) || is_exact_zero(sy) || is_exact_zero(sz)) return f.fail(MAZDIV).success_bit();
+    if (is_exact_zero(sx) || is_exact_zero(sy) || is_exact_zero(sz)) return f.set(MAZDIV).success_bit();
     for (int i = 0; i < 16; ++i) R[i] = 0.0;
     R[0] = 1.0 / sx;
     R[5] = 1.0 / sy;
@@ -179,7 +179,7 @@ int16_t MAinvscmx(StatusWord *st, const double *M, double *R) {
 }
 
 int16_t MAtypemx(StatusWord *st, const double *M, int16_t *code) {
-    Frame f(st, "MAtypemx");
+    Frame f(st);
     *code = classify(M);
     return f.always_true();
 }

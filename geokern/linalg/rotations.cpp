@@ -60,7 +60,7 @@ void set_fixed_point(double R[16], const Point3 &p) {
 // (0 x, 1 y, 2 z).
 int16_t axis_rotation(StatusWord *st, const char *name, int axis, const Point3 *v, double *M) {
     Frame f(st, name);
-    if (!is_finite(*v)) return f.fail(MAZDIV).exactly_success();
+    if (!is_finite(*v)) return f.set(MAZDIV).exactly_success();
     const Point3 w = direction_scaled(*v);
     const Point3 e{axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0};
 
@@ -91,11 +91,11 @@ int16_t axis_rotation(StatusWord *st, const char *name, int axis, const Point3 *
             }
         }
         // The direction could not be measured: v has no usable direction.
-        return f.fail(MAZDIV).exactly_success();
+        return f.set(MAZDIV).exactly_success();
     }
 
     const double c = axis == 0 ? w.x : axis == 1 ? w.y : w.z;
-    if (c == 0.0) return f.fail(MAZDIV).exactly_success();
+    if (c == 0.0) return f.set(MAZDIV).exactly_success();
     double R[16];
     set_identity(R);
     if (c < 0.0) {
@@ -113,20 +113,20 @@ int16_t axis_rotation(StatusWord *st, const char *name, int axis, const Point3 *
 extern "C" {
 
 int16_t MArotmx(StatusWord *st, const Point3 *axis, const double *angle, double *M) {
-    Frame f(st, "MArotmx");
+    Frame f(st);
     const double theta = *angle;
     // Only the direction of the axis matters, so it is first brought to an
     // ordinary magnitude; its length then neither overflows nor underflows.
     const Point3 dir = direction_scaled(*axis);
     StatusWord priv = MASUCC;
     Point3 u{0.0, 0.0, 0.0};
-    if (!is_finite(dir) || MAunitvc(&priv, &dir, &u) == 0) return f.fail(MAZDIV).exactly_success();
+    if (!is_finite(dir) || MAunitvc(&priv, &dir, &u) == 0) return f.set(MAZDIV).exactly_success();
 
     double s = 0.0;
     double c = 1.0;
     priv = MASUCC;
     if (!std::isfinite(theta) || MAsincos(&priv, &theta, &s, &c) == 0 || priv != MASUCC) {
-        return f.fail(MAFAIL).exactly_success();
+        return f.set(MAFAIL).exactly_success();
     }
     const double t = 1.0 - c;
     const double ux = u.x;
@@ -150,7 +150,7 @@ int16_t MArotmx(StatusWord *st, const Point3 *axis, const double *angle, double 
 }
 
 int16_t MAgrotmx(StatusWord *st, const Point3 *axis, const Point3 *p, const double *angle, double *M) {
-    Frame f(st, "MAgrotmx");
+    Frame f(st);
     const Point3 fixed = *p;
     double R[16];
     if (MArotmx(f.word(), axis, angle, R) == 0) return f.exactly_success();
@@ -166,7 +166,7 @@ int16_t MAyrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotat
 int16_t MAzrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, "MAzrotmx", 2, v, M); }
 
 int16_t MArefmx(StatusWord *st, const Point3 *n, double *M) {
-    Frame f(st, "MArefmx");
+    Frame f(st);
     const double nv[3] = {n->x, n->y, n->z};
     double D[16];
     for (double &d : D) d = 0.0;
@@ -183,7 +183,7 @@ int16_t MArefmx(StatusWord *st, const Point3 *n, double *M) {
 }
 
 int16_t MAgrefmx(StatusWord *st, const PlaneRec *pl, double *M) {
-    Frame f(st, "MAgrefmx");
+    Frame f(st);
     const Point3 p = *pl->point;
     const Point3 nrm = *pl->normal;
     double R[16];
@@ -194,7 +194,7 @@ int16_t MAgrefmx(StatusWord *st, const PlaneRec *pl, double *M) {
 }
 
 int16_t MAgscamx(StatusWord *st, const double *F, const Point3 *p, const double *s, double *M) {
-    Frame f(st, "MAgscamx");
+    Frame f(st);
     double R[9];
     for (int k = 0; k < 3; ++k) {
         for (int i = 0; i < 3; ++i) R[3 * k + i] = F[4 * k + i];
@@ -221,7 +221,7 @@ int16_t MAgscamx(StatusWord *st, const double *F, const Point3 *p, const double 
 }
 
 int16_t MAplpromx(StatusWord *st, const PlaneRec *pl, double *M) {
-    Frame f(st, "MAplpromx");
+    Frame f(st);
     const Point3 p = *pl->point;
     const double nv[3] = {pl->normal->x, pl->normal->y, pl->normal->z};
     double R[16];
@@ -235,11 +235,11 @@ int16_t MAplpromx(StatusWord *st, const PlaneRec *pl, double *M) {
 }
 
 int16_t MA3protmx(StatusWord *st, const Point3 *p0, const Point3 *p1, const Point3 *p2, double *M) {
-    Frame f(st, "MA3protmx");
+    Frame f(st);
     const Point3 q0 = *p0;
     const Point3 q1 = *p1;
     const Point3 q2 = *p2;
-    if (!is_finite(q0) || !is_finite(q1) || !is_finite(q2)) return f.fail(MAZDIV).exactly_success();
+    if (!is_finite(q0) || !is_finite(q1) || !is_finite(q2)) return f.set(MAZDIV).exactly_success();
 
     // The edge directions alone matter; far-out or tiny edges are brought to
     // ordinary size first so that their lengths can be taken.
@@ -249,7 +249,7 @@ int16_t MA3protmx(StatusWord *st, const Point3 *p0, const Point3 *p1, const Poin
     Point3 a{0.0, 0.0, 0.0};
     Point3 b{0.0, 0.0, 0.0};
     if (MAunitvc(&priv, &e1, &a) == 0 || MAunitvc(&priv, &e2, &b) == 0) {
-        return f.fail(MAZDIV).exactly_success();
+        return f.set(MAZDIV).exactly_success();
     }
     priv = MASUCC;
     Point3 z{0.0, 0.0, 0.0};
@@ -258,16 +258,16 @@ int16_t MA3protmx(StatusWord *st, const Point3 *p0, const Point3 *p1, const Poin
     StatusWord dot_st = MASUCC;
     (void)MAdotvc(&dot_st, &z, &z, &z2);
     // Written so that a NaN also counts as too short.
-    if (priv == MADGNRT || !(z2 >= BSparameters.sq_length_tol)) return f.fail(MAZDIV).exactly_success();
+    if (priv == MADGNRT || !(z2 >= BSparameters.sq_length_tol)) return f.set(MAZDIV).exactly_success();
 
     priv = MASUCC;
     Point3 zu{0.0, 0.0, 0.0};
     Point3 ya{0.0, 0.0, 0.0};
     Point3 yu{0.0, 0.0, 0.0};
     Point3 xu{0.0, 0.0, 0.0};
-    if (MAunitvc(&priv, &z, &zu) == 0) return f.fail(MAZDIV).exactly_success();
+    if (MAunitvc(&priv, &z, &zu) == 0) return f.set(MAZDIV).exactly_success();
     (void)MAcrossvc(&priv, &zu, &a, &ya);
-    if (MAunitvc(&priv, &ya, &yu) == 0) return f.fail(MAZDIV).exactly_success();
+    if (MAunitvc(&priv, &ya, &yu) == 0) return f.set(MAZDIV).exactly_success();
     (void)MAcrossvc(&priv, &yu, &zu, &xu);
 
     const double R[16] = {xu.x, xu.y, xu.z, 0.0, yu.x, yu.y, yu.z, 0.0,
@@ -277,7 +277,7 @@ int16_t MA3protmx(StatusWord *st, const Point3 *p0, const Point3 *p1, const Poin
 }
 
 int16_t MAlswcmx(StatusWord *st, const Point3 *o, const double *F, double *M) {
-    Frame f(st, "MAlswcmx");
+    Frame f(st);
     double R[16];
     copy16(F, R);
     R[3] = o->x;
@@ -288,7 +288,7 @@ int16_t MAlswcmx(StatusWord *st, const Point3 *o, const double *F, double *M) {
 }
 
 int16_t MAwclsmx(StatusWord *st, const Point3 *o, const double *F, double *M) {
-    Frame f(st, "MAwclsmx");
+    Frame f(st);
     const Point3 q = *o;
     double R[16];
     for (int i = 0; i < 3; ++i) {
@@ -304,7 +304,7 @@ int16_t MAwclsmx(StatusWord *st, const Point3 *o, const double *F, double *M) {
 }
 
 int16_t MAnewaxes(StatusWord *st, Point3 *P, double *t, Point3 *Q, const ConicRec *C, const double *T) {
-    Frame f(st, "MAnewaxes");
+    Frame f(st);
     const double a = C->semi_axis1;
     const double b = C->semi_axis2;
     const Point3 centre = C->centre;
@@ -359,7 +359,7 @@ int16_t MAnewaxes(StatusWord *st, Point3 *P, double *t, Point3 *Q, const ConicRe
 
 int16_t MAgrmscht(StatusWord *st, const int16_t *m, const int16_t *n, const double *V, double *U,
                   int16_t *k) {
-    Frame f(st, "MAgrmscht");
+    Frame f(st);
     const std::ptrdiff_t count = *m;
     const std::ptrdiff_t dim = *n;
     std::ptrdiff_t accepted = 0;
@@ -403,7 +403,7 @@ int16_t MAgrmscht(StatusWord *st, const int16_t *m, const int16_t *n, const doub
     }
     if (accepted == 0) {
         *k = 0;
-        return f.fail(MAZDIV).exactly_success();
+        return f.set(MAZDIV).exactly_success();
     }
 
     for (; i < count; ++i) {

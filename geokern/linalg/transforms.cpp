@@ -29,7 +29,7 @@ struct Mat {
 extern "C" {
 
 int16_t MAptsxform(StatusWord *st, const int32_t *n, const double *M, const Point3 *P, Point3 *Q) {
-    Frame f(st, "MAptsxform");
+    Frame f(st);
     const int32_t count = *n;
     const Mat a(M);
     const double m0 = a.m[0], m1 = a.m[1], m2 = a.m[2], m3 = a.m[3];
@@ -74,7 +74,7 @@ int16_t MAptsxform(StatusWord *st, const int32_t *n, const double *M, const Poin
 
 int16_t MArptsxform(StatusWord *st, const int32_t *n, const int16_t *rational, const double *W, const double *M,
                     const Point3 *P, Point3 *Q) {
-    Frame f(st, "MArptsxform");
+    Frame f(st);
     if (*rational == 0) {
         (void)MAptsxform(f.word(), n, M, P, Q);
         return f.success_bit();
@@ -114,9 +114,9 @@ int16_t MArptsxform(StatusWord *st, const int32_t *n, const int16_t *rational, c
 
 int16_t MAoptsxform(StatusWord *st, const int32_t *n, const int16_t *type, const double *M, const Point3 *P,
                     Point3 *Q) {
-    Frame f(st, "MAoptsxform");
+    Frame f(st);
     const int16_t code = *type;
-    if (code < 0 || code > 7) return f.fail(MABADARG).success_bit();
+    if (code < 0 || code > 7) return f.set(MABADARG).success_bit();
     const int32_t count = *n;
     const Mat a(M);
     const double *m = a.m;
@@ -152,7 +152,7 @@ int16_t MAoptsxform(StatusWord *st, const int32_t *n, const int16_t *type, const
 }
 
 int16_t MAlnxform(StatusWord *st, const LineRec *L, const double *M, LineRec *L2) {
-    Frame f(st, "MAlnxform");
+    Frame f(st);
     Point3 pts[2] = {*L->start, *L->end};
     const int32_t two = 2;
     const int16_t ok = MAptsxform(f.word(), &two, M, pts, pts);
@@ -162,7 +162,7 @@ int16_t MAlnxform(StatusWord *st, const LineRec *L, const double *M, LineRec *L2
 }
 
 int16_t MAlbxform(StatusWord *st, const LocalBoxRec *B, const double *M, LocalBoxRec *B2) {
-    Frame f(st, "MAlbxform");
+    Frame f(st);
     double placement[16];
     double moved[16];
     const Mat by(M);
@@ -179,7 +179,7 @@ int16_t MAlbxform(StatusWord *st, const LocalBoxRec *B, const double *M, LocalBo
 }
 
 int16_t MAcylrec(StatusWord *st, const double *c, Point3 *p) {
-    Frame f(st, "MAcylrec");
+    Frame f(st);
     const double r = c[0];
     const double theta = c[1];
     const double z = c[2];
@@ -190,7 +190,7 @@ int16_t MAcylrec(StatusWord *st, const double *c, Point3 *p) {
 }
 
 int16_t MAreccyl(StatusWord *st, const Point3 *p, double *c) {
-    Frame f(st, "MAreccyl");
+    Frame f(st);
     const double x = p->x;
     const double y = p->y;
     const double z = p->z;
@@ -210,7 +210,7 @@ int16_t MAreccyl(StatusWord *st, const Point3 *p, double *c) {
 }
 
 int16_t MAsphrec(StatusWord *st, const double *s, Point3 *p) {
-    Frame f(st, "MAsphrec");
+    Frame f(st);
     const double rho = s[0];
     const double theta = s[1];
     const double phi = s[2];
@@ -223,7 +223,7 @@ int16_t MAsphrec(StatusWord *st, const double *s, Point3 *p) {
 }
 
 int16_t MArecsph(StatusWord *st, const Point3 *p, double *s) {
-    Frame f(st, "MArecsph");
+    Frame f(st);
     // Taken on p brought to ordinary size by an exact power of two, so the
     // length neither overflows nor underflows; the angles only depend on
     // ratios.

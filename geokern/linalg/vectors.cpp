@@ -45,7 +45,7 @@ AngleParts angle_parts(const Point3 *u, const Point3 *v) noexcept {
 extern "C" {
 
 int16_t MAaddvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
-    Frame f(st, "MAaddvc");
+    Frame f(st);
     r->x = a->x + b->x;
     r->y = a->y + b->y;
     r->z = a->z + b->z;
@@ -53,7 +53,7 @@ int16_t MAaddvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
 }
 
 int16_t MAsubvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
-    Frame f(st, "MAsubvc");
+    Frame f(st);
     r->x = a->x - b->x;
     r->y = a->y - b->y;
     r->z = a->z - b->z;
@@ -61,7 +61,7 @@ int16_t MAsubvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
 }
 
 int16_t MAscalvc(StatusWord *st, const double *s, const Point3 *v, Point3 *r) {
-    Frame f(st, "MAscalvc");
+    Frame f(st);
     const double k = *s;
     r->x = k * v->x;
     r->y = k * v->y;
@@ -70,13 +70,13 @@ int16_t MAscalvc(StatusWord *st, const double *s, const Point3 *v, Point3 *r) {
 }
 
 int16_t MAdotvc(StatusWord *st, const Point3 *a, const Point3 *b, double *d) {
-    Frame f(st, "MAdotvc");
+    Frame f(st);
     *d = a->x * b->x + a->y * b->y + a->z * b->z;
     return f.always_true();
 }
 
 int16_t MAcrossvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
-    Frame f(st, "MAcrossvc");
+    Frame f(st);
     r->x = a->y * b->z - b->y * a->z;
     r->y = a->z * b->x - b->z * a->x;
     r->z = b->y * a->x - a->y * b->x;
@@ -85,7 +85,7 @@ int16_t MAcrossvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
 }
 
 int16_t MAtrprdvc(StatusWord *st, const Point3 *a, const Point3 *b, const Point3 *c, double *d) {
-    Frame f(st, "MAtrprdvc");
+    Frame f(st);
     StatusWord local = MASUCC;
     Point3 bc{};
     (void)MAcrossvc(&local, b, c, &bc);
@@ -94,7 +94,7 @@ int16_t MAtrprdvc(StatusWord *st, const Point3 *a, const Point3 *b, const Point3
 }
 
 int16_t MAlenvc(StatusWord *st, const Point3 *v, double *d) {
-    Frame f(st, "MAlenvc");
+    Frame f(st);
     StatusWord local = MASUCC;
     double sq = v->x * v->x + v->y * v->y + v->z * v->z;
     *d = MAsqrt(&local, &sq);
@@ -102,11 +102,11 @@ int16_t MAlenvc(StatusWord *st, const Point3 *v, double *d) {
 }
 
 int16_t MAunitvc(StatusWord *st, const Point3 *v, Point3 *r) {
-    Frame f(st, "MAunitvc");
+    Frame f(st);
     StatusWord local = MASUCC;
     double len = 0.0;
     (void)MAlenvc(&local, v, &len);
-    if (is_exact_zero(len)) return f.fail(MAZDIV).exactly_success();
+    if (is_exact_zero(len)) return f.set(MAZDIV).exactly_success();
     r->x = v->x / len;
     r->y = v->y / len;
     r->z = v->z / len;
@@ -114,7 +114,7 @@ int16_t MAunitvc(StatusWord *st, const Point3 *v, Point3 *r) {
 }
 
 int16_t MAptonvc(StatusWord *st, const Point3 *v, const double *s, Point3 *r) {
-    Frame f(st, "MAptonvc");
+    Frame f(st);
     // The unit vector lands in r; on a zero v r keeps its contents, which
     // are scaled all the same.
     (void)MAunitvc(f.word(), v, r);
@@ -124,13 +124,13 @@ int16_t MAptonvc(StatusWord *st, const Point3 *v, const double *s, Point3 *r) {
 }
 
 int16_t MAang2vc(StatusWord *st, const Point3 *u, const Point3 *v, AngleRec *a) {
-    Frame f(st, "MAang2vc");
+    Frame f(st);
     const AngleParts p = angle_parts(u, v);
     const double len_product = p.v_len * p.u_len;
     // The product guard only adds the case of two lengths so small that
     // their product underflows; the quotients below would be infinite.
     if (is_exact_zero(p.u_len) || is_exact_zero(p.v_len) || is_exact_zero(len_product)) {
-        return f.fail(MAZDIV).success_bit();
+        return f.set(MAZDIV).success_bit();
     }
     double s = p.cross_len / len_product;
     double k = p.dot / len_product;
@@ -148,7 +148,7 @@ int16_t MAang2vc(StatusWord *st, const Point3 *u, const Point3 *v, AngleRec *a) 
 }
 
 int16_t MAang3pt(StatusWord *st, const Point3 *p1, const Point3 *p2, const Point3 *p3, AngleRec *a) {
-    Frame f(st, "MAang3pt");
+    Frame f(st);
     StatusWord local = MASUCC;
     Point3 d1{}, d2{};
     (void)MAsubvc(&local, p1, p2, &d1);
@@ -158,7 +158,7 @@ int16_t MAang3pt(StatusWord *st, const Point3 *p1, const Point3 *p2, const Point
 }
 
 int16_t MAang2ptvc(StatusWord *st, const Point3 *pa, const Point3 *pb, const Point3 *v, AngleRec *a) {
-    Frame f(st, "MAang2ptvc");
+    Frame f(st);
     StatusWord local = MASUCC;
     Point3 d{};
     (void)MAsubvc(&local, pb, pa, &d);
@@ -167,10 +167,10 @@ int16_t MAang2ptvc(StatusWord *st, const Point3 *pa, const Point3 *pb, const Poi
 }
 
 int16_t MAang2ln(StatusWord *st, const BspCurve *l1, const BspCurve *l2, AngleRec *a) {
-    Frame f(st, "MAang2ln");
+    Frame f(st);
     // Only poles 0 and 1 are read; a record that has fewer is refused rather
     // than read past its pole array.
-    if (l1->pole_count < 2 || l2->pole_count < 2) return f.fail(MABADARG).own_flag(false);
+    if (l1->pole_count < 2 || l2->pole_count < 2) return f.set(MABADARG).own_flag(false);
     StatusWord local = MASUCC;
     Point3 d1{}, d2{};
     (void)MAsubvc(&local, &l1->poles[1], &l1->poles[0], &d1);
@@ -190,7 +190,7 @@ int16_t MAang2ln(StatusWord *st, const BspCurve *l1, const BspCurve *l2, AngleRe
 }
 
 int16_t MArang2vc(StatusWord *st, const Point3 *u, const Point3 *v, const Point3 *n, double *angle) {
-    Frame f(st, "MArang2vc");
+    Frame f(st);
     const AngleParts p = angle_parts(u, v);
     const double len_product = p.v_len * p.u_len;
     if (is_exact_zero(p.u_len) || is_exact_zero(p.v_len) || is_exact_zero(p.cross_len) ||

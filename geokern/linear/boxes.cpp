@@ -95,7 +95,7 @@ extern "C" {
 
 int16_t MA2cuberel(StatusWord *st, const Point3 *low_a, const Point3 *high_a, const Point3 *low_b,
                    const Point3 *high_b, const double *tol, int16_t *rel) {
-    Frame f(st, "MA2cuberel");
+    Frame f(st);
     const double h = *tol / 2.0;
     const bool apart = low_b->x - h > high_a->x + h || low_b->y - h > high_a->y + h ||
                        high_a->z + h < low_b->z - h || low_a->x - h > high_b->x + h ||
@@ -106,7 +106,7 @@ int16_t MA2cuberel(StatusWord *st, const Point3 *low_a, const Point3 *high_a, co
 
 int16_t MAlncuberel(StatusWord *st, const LineRec *line, const Point3 *low, const Point3 *high,
                     const double *tol, int16_t *rel) {
-    Frame f(st, "MAlncuberel");
+    Frame f(st);
     const Point3 s = *line->start;
     const Point3 d = sub(*line->end, s);
     const double g = *tol;
@@ -132,24 +132,24 @@ int16_t MAlncuberel(StatusWord *st, const LineRec *line, const Point3 *low, cons
 }
 
 int16_t MAlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, const Point3 *high, LineRec *clip) {
-    Frame f(st, "MAlncbclip");
+    Frame f(st);
     const Point3 s = *line->start;
     const Point3 d = sub(*line->end, s);
-    if (is_exact_zero(d.x) && is_exact_zero(d.y) && is_exact_zero(d.z)) return f.fail(MAZDIV).exactly_success();
+    if (is_exact_zero(d.x) && is_exact_zero(d.y) && is_exact_zero(d.z)) return f.set(MAZDIV).exactly_success();
     const Crossings c = collect_crossings(s, d, *low, *high);
-    if (c.n == 0) return f.fail(MANOSOLN).exactly_success();
+    if (c.n == 0) return f.set(MANOSOLN).exactly_success();
     write_segment(clip, s, d, c.min(), c.max());
     return f.exactly_success();
 }
 
 int16_t MAtlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, const Point3 *high, double *t_entry,
                     double *t_exit, LineRec *clip) {
-    Frame f(st, "MAtlncbclip");
+    Frame f(st);
     const Point3 s = *line->start;
     const Point3 e = *line->end;
     const Point3 d = sub(e, s);
     if (is_exact_zero(d.x) && is_exact_zero(d.y) && is_exact_zero(d.z)) {
-        if (!in_box(s, acceptance_box(*low, *high))) return f.fail(MANOSOLN).success_or({MADGNRT});
+        if (!in_box(s, acceptance_box(*low, *high))) return f.set(MANOSOLN).success_or({MADGNRT});
         *t_entry = 0.0;
         *t_exit = 0.0;
         *clip->start = s;
@@ -158,7 +158,7 @@ int16_t MAtlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, cons
         return f.success_or({MADGNRT});
     }
     const Crossings c = collect_crossings(s, d, *low, *high);
-    if (c.n == 0) return f.fail(MANOSOLN).success_or({MADGNRT});
+    if (c.n == 0) return f.set(MANOSOLN).success_or({MADGNRT});
     const double t0 = c.min();
     const double t1 = c.max();
     write_segment(clip, s, d, t0, t1);
@@ -168,7 +168,7 @@ int16_t MAtlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, cons
 }
 
 int16_t MApyfrlb(StatusWord *st, const LocalBoxRec *box, PointSeq *outline) {
-    Frame f(st, "MApyfrlb");
+    Frame f(st);
     constexpr int32_t kOutlinePoints = 10;
     const double x0 = box->low.x, y0 = box->low.y, z0 = box->low.z;
     const double x1 = box->high.x, y1 = box->high.y, z1 = box->high.z;
@@ -179,7 +179,7 @@ int16_t MApyfrlb(StatusWord *st, const LocalBoxRec *box, PointSeq *outline) {
     outline->count = kOutlinePoints;
     // A corner at infinity leaves a local point in the outline; that is no
     // outline the caller can use, so it is reported as a failure.
-    if (MAptsxform(f.word(), &kOutlinePoints, box->xform, out, out) == 0) f.fail(MAFAIL);
+    if (MAptsxform(f.word(), &kOutlinePoints, box->xform, out, out) == 0) f.set(MAFAIL);
     return f.not_mafail();
 }
 

@@ -96,16 +96,16 @@ bool unit(const Point3 &v, Point3 *u) noexcept {
 extern "C" {
 
 int16_t MAptplproj(StatusWord *st, const Point3 *pt, const PlaneRec *plane, Point3 *foot) {
-    Frame f(st, "MAptplproj");
+    Frame f(st);
     double M[16];
-    if (MAplpromx(f.word(), plane, M) == 0) return f.fail(MAFAIL).exactly_success();
+    if (MAplpromx(f.word(), plane, M) == 0) return f.set(MAFAIL).exactly_success();
     const int32_t one = 1;
     (void)MAptsxform(f.word(), &one, M, pt, foot);
     return f.exactly_success();
 }
 
 int16_t MAptpl2dis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, double *d2) {
-    Frame f(st, "MAptpl2dis");
+    Frame f(st);
     Point3 foot{};
     if (MAptplproj(f.word(), pt, plane, &foot) == 0) return f.exactly_success();
     StatusWord local = MASUCC;
@@ -114,7 +114,7 @@ int16_t MAptpl2dis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, doub
 }
 
 int16_t MAptpldis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, double *d) {
-    Frame f(st, "MAptpldis");
+    Frame f(st);
     double d2 = 0.0;
     if (MAptpl2dis(f.word(), pt, plane, &d2) == 0) return f.exactly_success();
     StatusWord local = MASUCC;
@@ -123,7 +123,7 @@ int16_t MAptpldis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, doubl
 }
 
 int16_t MApapromx(StatusWord *st, const Point3 *d, const PlaneRec *plane, double *M) {
-    Frame f(st, "MApapromx");
+    Frame f(st);
     const Point3 n = *plane->normal;
     const Point3 p = *plane->point;
     const Point3 dir = *d;
@@ -136,13 +136,13 @@ int16_t MApapromx(StatusWord *st, const Point3 *d, const PlaneRec *plane, double
     local = MASUCC;
     if (MAunitvc(&local, &u, &u) == 0) {
         identity(M);
-        return f.fail(local).own_flag(false);
+        return f.set(local).own_flag(false);
     }
     Point3 v = cross(n, u);
     local = MASUCC;
     if (MAunitvc(&local, &v, &v) == 0) {
         identity(M);
-        return f.fail(local).own_flag(false);
+        return f.set(local).own_flag(false);
     }
 
     const double q = dot(n, dir);
@@ -154,14 +154,14 @@ int16_t MApapromx(StatusWord *st, const Point3 *d, const PlaneRec *plane, double
         local = MASUCC;
         (void)MAptpl2dis(&local, &pd, plane, &dist2);
         identity(M);
-        return f.fail(is_exact_zero(dist2) ? MAINVALID : MAZDIV).own_flag(false);
+        return f.set(is_exact_zero(dist2) ? MAINVALID : MAZDIV).own_flag(false);
     }
 
     double A[16] = {};
     if (!inverse_row(cross(v, dir), u, &A[0]) || !inverse_row(cross(u, dir), v, &A[4]) ||
         !inverse_row(cross(u, v), dir, &A[8])) {
         identity(M);
-        return f.fail(MAINVALID).own_flag(false);
+        return f.set(MAINVALID).own_flag(false);
     }
     A[15] = 1.0;
     const double B[16] = {u.x, v.x, 0.0, 0.0, u.y, v.y, 0.0, 0.0, u.z, v.z, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0};
@@ -181,7 +181,7 @@ int16_t MApapromx(StatusWord *st, const Point3 *d, const PlaneRec *plane, double
 
 int16_t MAlnplisect(StatusWord *st, const LineRec *line, const PlaneRec *plane, const double *tol, Point3 *pt,
                     double *t) {
-    Frame f(st, "MAlnplisect");
+    Frame f(st);
     const Point3 s = *line->start;
     const Point3 w = sub(*plane->point, s);
     const Point3 d = sub(*line->end, s);
@@ -196,7 +196,7 @@ int16_t MAlnplisect(StatusWord *st, const LineRec *line, const PlaneRec *plane, 
     }
     double dist = 0.0;
     (void)MAptpldis(&local, &s, plane, &dist);
-    if (*tol < dist) return f.fail(MANOSOLN).success_or({MAPARALLEL});
+    if (*tol < dist) return f.set(MANOSOLN).success_or({MAPARALLEL});
     *t = 0.0;
     *pt = s;
     f.set(MAPARALLEL);
@@ -205,7 +205,7 @@ int16_t MAlnplisect(StatusWord *st, const LineRec *line, const PlaneRec *plane, 
 
 int16_t MAlnplproj(StatusWord *st, const LineRec *line, const PlaneRec *plane, Point3 *on_line, Point3 *on_plane,
                    double *t) {
-    Frame f(st, "MAlnplproj");
+    Frame f(st);
     const double exact = 0.0;
     StatusWord local = MASUCC;
     if (MAlnplisect(&local, line, plane, &exact, on_line, t) != 0) {
@@ -223,9 +223,9 @@ int16_t MAlnplproj(StatusWord *st, const LineRec *line, const PlaneRec *plane, P
 
 int16_t MAlsplisect(StatusWord *st, const LineRec *seg, const PlaneRec *plane, const double *tol, Point3 *pt,
                     double *t) {
-    Frame f(st, "MAlsplisect");
+    Frame f(st);
     if (MAlnplisect(f.word(), seg, plane, tol, pt, t) == 0) return f.success_or({MAPARALLEL});
-    if (std::isnan(*t)) return f.fail(MANOSOLN).success_or({MAPARALLEL});
+    if (std::isnan(*t)) return f.set(MANOSOLN).success_or({MAPARALLEL});
     const double tol2 = *tol * *tol;
     const Point3 *end = nullptr;
     double end_t = 0.0;
@@ -240,7 +240,7 @@ int16_t MAlsplisect(StatusWord *st, const LineRec *seg, const PlaneRec *plane, c
         double d2 = 0.0;
         StatusWord local = MASUCC;
         (void)MAptpl2dis(&local, &e, plane, &d2);
-        if (!(tol2 > d2)) return f.fail(MANOSOLN).success_or({MAPARALLEL});
+        if (!(tol2 > d2)) return f.set(MANOSOLN).success_or({MAPARALLEL});
         *pt = e;
         *t = end_t;
     }
@@ -248,12 +248,12 @@ int16_t MAlsplisect(StatusWord *st, const LineRec *seg, const PlaneRec *plane, c
 }
 
 int16_t MAlptols(StatusWord *st, const LineRec *seg, const Point3 *pt, BspCurve *curve) {
-    Frame f(st, "MAlptols");
+    Frame f(st);
     Point3 foot{};
     double t = 0.0;
     StatusWord local = MASUCC;
     (void)MAptlnproj(&local, pt, seg, &foot, &t);
-    if (!(t >= 0.0 && t <= 1.0)) return f.fail(MANOSOLN).exactly_success();
+    if (!(t >= 0.0 && t <= 1.0)) return f.set(MANOSOLN).exactly_success();
     const Point3 from = *pt;
     (void)MA2pttobc(f.word(), &from, &foot, curve);
     return f.exactly_success();
@@ -261,21 +261,21 @@ int16_t MAlptols(StatusWord *st, const LineRec *seg, const Point3 *pt, BspCurve 
 
 int16_t MAdetplane(StatusWord *st, const Point3 *first, const PointSeq *pts, const double *tol,
                    PlaneRec *plane) {
-    Frame f(st, "MAdetplane");
+    Frame f(st);
     (void)tol;  // the kernel applies its own tolerances
     const int32_t count = pts->count;
-    if (count < 1) return f.fail(MAFAIL).own_flag(false);
+    if (count < 1) return f.set(MAFAIL).own_flag(false);
     int32_t kind = 0;
     Point3 vec{};
     int32_t rc = 0;
     BSptlnplan(count, 0, first, nullptr, &kind, &vec, &rc);
-    if (rc != 0) return f.fail(MAFAIL).own_flag(false);
+    if (rc != 0) return f.set(MAFAIL).own_flag(false);
     bool planar = true;
     if (kind == kCollinear) {
         Point3 ortho{};
         int32_t rc2 = 0;
         BSorthovec(&rc2, &vec, &ortho);
-        if (rc2 != 0) return f.fail(MAFAIL).own_flag(false);
+        if (rc2 != 0) return f.set(MAFAIL).own_flag(false);
         vec = ortho;
     }
     if (kind == kCoincident || kind == kCollinear) {
@@ -292,9 +292,9 @@ int16_t MAdetplane(StatusWord *st, const Point3 *first, const PointSeq *pts, con
 }
 
 int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const double *tol, PlaneRec *plane) {
-    Frame f(st, "MAlsqrpl");
+    Frame f(st);
     const int32_t count = pts->count;
-    if (count < 3) return f.fail(MAFAIL).success_bit();
+    if (count < 3) return f.set(MAFAIL).success_bit();
     double sx = 0.0, sy = 0.0, sz = 0.0, sxx = 0.0, syy = 0.0, szz = 0.0, sxy = 0.0, sxz = 0.0, syz = 0.0;
     for (int32_t i = 0; i < count; ++i) {
         const Point3 &q = first[i];
@@ -362,7 +362,7 @@ int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const
 }
 
 int16_t MAplfrpy(StatusWord *st, const PointSeq *pts, const double *tol, PlaneRec *plane) {
-    Frame f(st, "MAplfrpy");
+    Frame f(st);
     StatusWord local = MASUCC;
     if (MAdetplane(&local, pts->points, pts, tol, plane) != 0) return f.success_bit();
     local = MASUCC;
@@ -385,12 +385,12 @@ int16_t MAplfrpy(StatusWord *st, const PointSeq *pts, const double *tol, PlaneRe
 
 int16_t MApllbrel(StatusWord *st, const PlaneRec *plane, const LocalBoxRec *box, const int16_t *mode,
                   int16_t *rel) {
-    Frame f(st, "MApllbrel");
+    Frame f(st);
     *rel = 0;
     Point3 pts[10];
     PointSeq outline{0, pts};
     StatusWord local = MASUCC;
-    if (MApyfrlb(&local, box, &outline) == 0) return f.fail(MAFAIL).exactly_success();
+    if (MApyfrlb(&local, box, &outline) == 0) return f.set(MAFAIL).exactly_success();
     const double tol = kBoxPlaneTol;
     Point3 hit{};
     double t = 0.0;
@@ -412,10 +412,10 @@ int16_t MApllbrel(StatusWord *st, const PlaneRec *plane, const LocalBoxRec *box,
 }
 
 int16_t MAptscentroid(StatusWord *st, const Point3 *pts, const int32_t *n, Point3 *c) {
-    Frame f(st, "MAptscentroid");
+    Frame f(st);
     const int32_t count = *n;
-    if (count == 0) return f.fail(MAZDIV).exactly_success();
-    if (count < 0) return f.fail(MABADARG).exactly_success();
+    if (count == 0) return f.set(MAZDIV).exactly_success();
+    if (count < 0) return f.set(MABADARG).exactly_success();
     Point3 sum{0.0, 0.0, 0.0};
     for (int32_t i = 0; i < count; ++i) {
         sum.x += pts[i].x;

@@ -43,20 +43,20 @@ bool in_unit_interval(double t) { return t >= 0.0 && t <= 1.0; }
 extern "C" {
 
 int16_t MA2pt2dis(StatusWord *st, const Point3 *a, const Point3 *b, double *d2) {
-    Frame f(st, "MA2pt2dis");
+    Frame f(st);
     *d2 = dist2_yzx(*a, *b);
     return f.always_true();
 }
 
 int16_t MA2ptdis(StatusWord *st, const Point3 *a, const Point3 *b, double *d) {
-    Frame f(st, "MA2ptdis");
+    Frame f(st);
     (void)MA2pt2dis(f.word(), a, b, d);
     *d = MAsqrt(f.word(), d);
     return f.always_true();
 }
 
 int16_t MAptlnproj(StatusWord *st, const Point3 *pt, const LineRec *line, Point3 *foot, double *t) {
-    Frame f(st, "MAptlnproj");
+    Frame f(st);
     const Point3 s = *line->start;
     Point3 d;
     Point3 w;
@@ -77,7 +77,7 @@ int16_t MAptlnproj(StatusWord *st, const Point3 *pt, const LineRec *line, Point3
 }
 
 int16_t MAptln2dis(StatusWord *st, const Point3 *pt, const LineRec *line, double *d2) {
-    Frame f(st, "MAptln2dis");
+    Frame f(st);
     const Point3 p = *pt;
     Point3 foot;
     double t = 0.0;
@@ -87,7 +87,7 @@ int16_t MAptln2dis(StatusWord *st, const Point3 *pt, const LineRec *line, double
 }
 
 int16_t MAptlndis(StatusWord *st, const Point3 *pt, const LineRec *line, double *d) {
-    Frame f(st, "MAptlndis");
+    Frame f(st);
     double d2 = 0.0;
     const int16_t r = MAptln2dis(f.word(), pt, line, &d2);
     StatusWord own = MASUCC;  // keeps the projection's status in the caller's word
@@ -96,7 +96,7 @@ int16_t MAptlndis(StatusWord *st, const Point3 *pt, const LineRec *line, double 
 }
 
 int16_t MAptlsproj(StatusWord *st, const Point3 *pt, const LineRec *seg, Point3 *foot, double *t) {
-    Frame f(st, "MAptlsproj");
+    Frame f(st);
     Point3 ft;
     double tt = 0.0;
     const int16_t r = MAptlnproj(f.word(), pt, seg, &ft, &tt);
@@ -115,7 +115,7 @@ int16_t MAptlsproj(StatusWord *st, const Point3 *pt, const LineRec *seg, Point3 
 }
 
 int16_t MAptls2dis(StatusWord *st, const Point3 *pt, const LineRec *seg, double *d2) {
-    Frame f(st, "MAptls2dis");
+    Frame f(st);
     const Point3 p = *pt;
     Point3 foot;
     double t = 0.0;
@@ -125,7 +125,7 @@ int16_t MAptls2dis(StatusWord *st, const Point3 *pt, const LineRec *seg, double 
 }
 
 int16_t MAptlsdis(StatusWord *st, const Point3 *pt, const LineRec *seg, double *d) {
-    Frame f(st, "MAptlsdis");
+    Frame f(st);
     double d2 = 0.0;
     const int16_t r = MAptls2dis(f.word(), pt, seg, &d2);
     StatusWord own = MASUCC;
@@ -135,7 +135,7 @@ int16_t MAptlsdis(StatusWord *st, const Point3 *pt, const LineRec *seg, double *
 
 int16_t MA2lnproj(StatusWord *st, const LineRec *line1, const LineRec *line2, Point3 *p1, Point3 *p2,
                   double *t1, double *t2) {
-    Frame f(st, "MA2lnproj");
+    Frame f(st);
     const Point3 s1 = *line1->start;
     const Point3 e1 = *line1->end;
     const Point3 s2 = *line2->start;
@@ -192,7 +192,7 @@ int16_t MA2lnproj(StatusWord *st, const LineRec *line1, const LineRec *line2, Po
 }
 
 int16_t MA2ln2dis(StatusWord *st, const LineRec *line1, const LineRec *line2, double *d2) {
-    Frame f(st, "MA2ln2dis");
+    Frame f(st);
     Point3 q1;
     Point3 q2;
     double t1 = 0.0;
@@ -207,7 +207,7 @@ int16_t MA2ln2dis(StatusWord *st, const LineRec *line1, const LineRec *line2, do
 }
 
 int16_t MA2lndis(StatusWord *st, const LineRec *line1, const LineRec *line2, double *d) {
-    Frame f(st, "MA2lndis");
+    Frame f(st);
     double d2 = 0.0;
     const int16_t r = MA2ln2dis(f.word(), line1, line2, &d2);
     *d = MAsqrt(f.word(), &d2);
@@ -216,7 +216,7 @@ int16_t MA2lndis(StatusWord *st, const LineRec *line1, const LineRec *line2, dou
 
 int16_t MA2lnisect(StatusWord *st, const LineRec *line1, const LineRec *line2, const double *tol, Point3 *p1,
                    double *t1, double *t2) {
-    Frame f(st, "MA2lnisect");
+    Frame f(st);
     Point3 q2;
     const int16_t r = MA2lnproj(f.word(), line1, line2, p1, &q2, t1, t2);
     if (r != 0) {
@@ -224,14 +224,14 @@ int16_t MA2lnisect(StatusWord *st, const LineRec *line1, const LineRec *line2, c
         double d2 = 0.0;
         (void)MA2pt2dis(&scratch, p1, &q2, &d2);
         // Written so that a NaN distance or tolerance fails rather than meets.
-        if (!(d2 <= *tol * *tol)) return f.fail(MAFAIL).own_flag(false);
+        if (!(d2 <= *tol * *tol)) return f.set(MAFAIL).own_flag(false);
     }
     return f.own_flag(r != 0);
 }
 
 int16_t MA2lsproj(StatusWord *st, const LineRec *seg1, const LineRec *seg2, Point3 *p1, Point3 *p2,
                   double *t1, double *t2) {
-    Frame f(st, "MA2lsproj");
+    Frame f(st);
     (void)MA2lnproj(f.word(), seg1, seg2, p1, p2, t1, t2);
     if (in_unit_interval(*t1) && in_unit_interval(*t2)) return f.always_true();
 
@@ -287,21 +287,21 @@ int16_t MA2lsproj(StatusWord *st, const LineRec *seg1, const LineRec *seg2, Poin
 
 int16_t MA2lsisect(StatusWord *st, const LineRec *seg1, const LineRec *seg2, const double *tol, Point3 *p1,
                    double *t1, double *t2) {
-    Frame f(st, "MA2lsisect");
+    Frame f(st);
     Point3 q2;
     const int16_t r = MA2lsproj(f.word(), seg1, seg2, p1, &q2, t1, t2);
     if (r != 0) {
         StatusWord scratch = MASUCC;
         double d2 = 0.0;
         (void)MA2pt2dis(&scratch, p1, &q2, &d2);
-        if (!(d2 <= *tol * *tol)) return f.fail(MAFAIL).own_flag(false);
+        if (!(d2 <= *tol * *tol)) return f.set(MAFAIL).own_flag(false);
     }
     return f.own_flag(r != 0);
 }
 
 int16_t MAlnlsproj(StatusWord *st, const LineRec *line, const LineRec *seg, Point3 *p, Point3 *q, double *t,
                    double *s) {
-    Frame f(st, "MAlnlsproj");
+    Frame f(st);
     (void)MA2lnproj(f.word(), line, seg, p, q, t, s);
     // Parallel: every point of the segment is as close; take its start.
     if (f.code() == MAPARALLEL) *s = -1.0;
@@ -321,7 +321,7 @@ int16_t MAlnlsproj(StatusWord *st, const LineRec *line, const LineRec *seg, Poin
 }
 
 int16_t MAlpfrln(StatusWord *st, const LineRec *line, const Point3 *pt, const Point3 *ref, LineRec *out) {
-    Frame f(st, "MAlpfrln");
+    Frame f(st);
     const Point3 p = *pt;
     StatusWord scratch = MASUCC;
     Point3 dir;
@@ -330,9 +330,9 @@ int16_t MAlpfrln(StatusWord *st, const LineRec *line, const Point3 *pt, const Po
     Point3 n;
     Point3 un;
     (void)MAsubvc(&scratch, line->end, line->start, &dir);
-    if (!MAunitvc(&scratch, &dir, &d) || !MAunitvc(&scratch, ref, &r)) return f.fail(MAZDIV).exactly_success();
+    if (!MAunitvc(&scratch, &dir, &d) || !MAunitvc(&scratch, ref, &r)) return f.set(MAZDIV).exactly_success();
     (void)MAcrossvc(&scratch, &r, &d, &n);
-    if (scratch == MADGNRT || !MAunitvc(&scratch, &n, &un)) return f.fail(MAZDIV).exactly_success();
+    if (scratch == MADGNRT || !MAunitvc(&scratch, &n, &un)) return f.set(MAZDIV).exactly_success();
     Point3 end;
     (void)MAaddvc(f.word(), &p, &un, &end);
     *out->start = p;
@@ -342,7 +342,7 @@ int16_t MAlpfrln(StatusWord *st, const LineRec *line, const Point3 *pt, const Po
 
 int16_t MAlnoffset(StatusWord *st, const LineRec *line, const double *dist, const Point3 *ref, LineRec *out1,
                    LineRec *out2) {
-    Frame f(st, "MAlnoffset");
+    Frame f(st);
     // The unit offset direction as the perpendicular from the origin, so it
     // comes back exactly rather than as a difference of two points.
     const Point3 origin{0.0, 0.0, 0.0};
@@ -368,14 +368,14 @@ int16_t MAlnoffset(StatusWord *st, const LineRec *line, const double *dist, cons
 
 int16_t MAptalln(StatusWord *st, const LineRec *line, const Point3 *pt, const int16_t *sign, const double *dist,
                  Point3 *result) {
-    Frame f(st, "MAptalln");
+    Frame f(st);
     const Point3 s = *line->start;
     const Point3 e = *line->end;
     const Point3 p = *pt;
     Point3 foot;
     double t = 0.0;
     (void)MAptlnproj(f.word(), &p, line, &foot, &t);
-    if (f.code() == MADGNRT) return f.fail(MAFAIL).exactly_success();
+    if (f.code() == MADGNRT) return f.set(MAFAIL).exactly_success();
     const double signed_dist = static_cast<double>(*sign) * *dist;
     Point3 v;
     double len = 0.0;
@@ -399,7 +399,7 @@ int16_t MAptalln(StatusWord *st, const LineRec *line, const Point3 *pt, const in
 
 int16_t MAlalpt(StatusWord *st, const Point3 *origin, const double *length, const double *angle,
                 const double *orient, LineRec *out) {
-    Frame f(st, "MAlalpt");
+    Frame f(st);
     const Point3 o = *origin;
     double sn = 0.0;
     double cs = 0.0;
@@ -418,7 +418,7 @@ int16_t MAlalpt(StatusWord *st, const Point3 *origin, const double *length, cons
 
 int16_t MAlalnlfpt(StatusWord *st, const LineRec *line, const Point3 *origin, const double *angle,
                    const double *length, const double *orient, BspCurve *curve) {
-    Frame f(st, "MAlalnlfpt");
+    Frame f(st);
     const Point3 o = *origin;
     double sn = 0.0;
     double cs = 0.0;
@@ -457,7 +457,7 @@ int16_t MAlalnlfpt(StatusWord *st, const LineRec *line, const Point3 *origin, co
 
 int16_t MAlalnfpt(StatusWord *st, const LineRec *line, const Point3 *origin, const Point3 *target,
                   const double *angle, const double *orient, BspCurve *curve) {
-    Frame f(st, "MAlalnfpt");
+    Frame f(st);
     const Point3 tg = *target;
     (void)MAlalnlfpt(f.word(), line, origin, angle, &kProvisionalLength, orient, curve);
     const LineRec through{&curve->poles[0], &curve->poles[1]};
@@ -469,10 +469,10 @@ int16_t MAlalnfpt(StatusWord *st, const LineRec *line, const Point3 *origin, con
 }
 
 int16_t MAangbis(StatusWord *st, const LineRec *line1, const LineRec *line2, const double *tol, LineRec *bis) {
-    Frame f(st, "MAangbis");
+    Frame f(st);
     double t1 = 0.0;
     double t2 = 0.0;
-    if (!MA2lnisect(f.word(), line1, line2, tol, bis->start, &t1, &t2)) return f.fail(MAFAIL).own_flag(false);
+    if (!MA2lnisect(f.word(), line1, line2, tol, bis->start, &t1, &t2)) return f.set(MAFAIL).own_flag(false);
     const Point3 p = *bis->start;
     // The caller's word again: a zero vector (an end point at P) is traced by
     // MAunitvc and left at zero, and the following calls store MASUCC.
@@ -491,7 +491,7 @@ int16_t MAangbis(StatusWord *st, const LineRec *line1, const LineRec *line2, con
 }
 
 int16_t MAptattparm(StatusWord *st, const double *t, const LineRec *line, Point3 *pt) {
-    Frame f(st, "MAptattparm");
+    Frame f(st);
     const Point3 s = *line->start;
     const Point3 e = *line->end;
     const double tt = *t;

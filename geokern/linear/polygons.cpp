@@ -86,23 +86,23 @@ struct RayCount {
 extern "C" {
 
 int16_t MApyinpl(StatusWord *st, const PointSeq *pts, const PlaneRec *plane, const double *tol, int16_t *rel) {
-    Frame f(st, "MApyinpl");
-    if (points_in_plane(pts->points, pts->count, plane, *tol, rel) != MASUCC) return f.fail(MAFAIL).own_flag(false);
+    Frame f(st);
+    if (points_in_plane(pts->points, pts->count, plane, *tol, rel) != MASUCC) return f.set(MAFAIL).own_flag(false);
     return f.own_flag(true);
 }
 
 int16_t MAlbinpl(StatusWord *st, const LocalBoxRec *box, const PlaneRec *plane, const double *tol, int16_t *rel) {
-    Frame f(st, "MAlbinpl");
+    Frame f(st);
     Point3 pts[10];
     PointSeq outline{0, pts};
     StatusWord local = MASUCC;
-    if (MApyfrlb(&local, box, &outline) == 0) return f.fail(MAFAIL).own_flag(false);
-    if (points_in_plane(pts, outline.count, plane, *tol, rel) != MASUCC) return f.fail(MAFAIL).own_flag(false);
+    if (MApyfrlb(&local, box, &outline) == 0) return f.set(MAFAIL).own_flag(false);
+    if (points_in_plane(pts, outline.count, plane, *tol, rel) != MASUCC) return f.set(MAFAIL).own_flag(false);
     return f.own_flag(true);
 }
 
 int16_t MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const double *tol, int16_t *pos) {
-    Frame f(st, "MAptinpg");
+    Frame f(st);
     const int32_t count = pg->pole_count;
     const Point3 *poles = pg->poles;
     const double tol2 = *tol * *tol;
@@ -140,14 +140,14 @@ int16_t MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const dou
         f.set(MADGNRT);
         return f.own_flag(true);
     }
-    if (local != MASUCC && local != MANONPLANAR) return f.fail(MAFAIL).own_flag(false);
+    if (local != MASUCC && local != MANONPLANAR) return f.set(MAFAIL).own_flag(false);
 
     // Local frame: origin at the query point, z along the normal.
     double R[16];
     double Rt[16];
     double W[16];
     local = MASUCC;
-    if (MAzrotmx(&local, &normal, R) == 0) return f.fail(MAFAIL).own_flag(false);
+    if (MAzrotmx(&local, &normal, R) == 0) return f.set(MAFAIL).own_flag(false);
     (void)MAtrnmx(&local, &kFour, R, Rt);
     (void)MAwclsmx(&local, &q, Rt, W);
 
@@ -156,7 +156,7 @@ int16_t MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const dou
         return f.own_flag(true);
     }
     Point3 first{};
-    if (MAptsxform(&local, &kOne, W, &poles[0], &first) == 0) return f.fail(MAFAIL).own_flag(false);
+    if (MAptsxform(&local, &kOne, W, &poles[0], &first) == 0) return f.set(MAFAIL).own_flag(false);
     if (is_exact_zero(first.x)) {
         // Turn the frame a quarter about z so that the first vertex is off
         // the ray's line and the vertex rules start from a known side.
@@ -172,7 +172,7 @@ int16_t MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const dou
     Point3 buf[kChunk];
     for (int32_t start = 0; start < count - 1; start += kChunk - 1) {
         const int32_t n = std::min(kChunk, count - start);
-        if (MAptsxform(&local, &n, W, &poles[start], buf) == 0) return f.fail(MAFAIL).own_flag(false);
+        if (MAptsxform(&local, &n, W, &poles[start], buf) == 0) return f.set(MAFAIL).own_flag(false);
         for (int32_t i = 0; i + 1 < n; ++i) {
             const Point3 &a = buf[i];
             const Point3 &b = buf[i + 1];
@@ -197,14 +197,14 @@ int16_t MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const dou
 }
 
 int16_t MAptinlb(StatusWord *st, const Point3 *pt, const LocalBoxRec *box, const double *tol, int16_t *flag) {
-    Frame f(st, "MAptinlb");
+    Frame f(st);
     *flag = 0;
     double inv[16];
     StatusWord local = MASUCC;
-    if (MAinvmx(&local, &kFour, box->xform, inv) == 0) return f.fail(MAZDIV).own_flag(false);
+    if (MAinvmx(&local, &kFour, box->xform, inv) == 0) return f.set(MAZDIV).own_flag(false);
     Point3 p{};
     local = MASUCC;
-    if (MAptsxform(&local, &kOne, inv, pt, &p) == 0) return f.fail(MAFAIL).own_flag(false);
+    if (MAptsxform(&local, &kOne, inv, pt, &p) == 0) return f.set(MAFAIL).own_flag(false);
     const double t = *tol;
     const Point3 &lo = box->low;
     const Point3 &hi = box->high;
@@ -218,11 +218,11 @@ int16_t MAptinlb(StatusWord *st, const Point3 *pt, const LocalBoxRec *box, const
 }
 
 int16_t MApyarea(StatusWord *st, const PointSeq *pg, double *area) {
-    Frame f(st, "MApyarea");
+    Frame f(st);
     *area = 0.0;
     const int32_t count = pg->count;
     // A closed polygon needs three distinct vertices and the repeat.
-    if (count < 4) return f.fail(MAINVALID).success_bit();
+    if (count < 4) return f.set(MAINVALID).success_bit();
     const Point3 *p = pg->points;
     double M[16];
     bool framed = false;
@@ -230,7 +230,7 @@ int16_t MApyarea(StatusWord *st, const PointSeq *pg, double *area) {
         StatusWord local = MASUCC;
         framed = MA3protmx(&local, &p[0], &p[1], &p[k], M) != 0;
     }
-    if (!framed) return f.fail(MAINVALID).success_bit();
+    if (!framed) return f.set(MAINVALID).success_bit();
     M[3] = -(M[0] * p[0].x + M[1] * p[0].y + M[2] * p[0].z);
     M[7] = -(M[4] * p[0].x + M[5] * p[0].y + M[6] * p[0].z);
     M[11] = -(M[8] * p[0].x + M[9] * p[0].y + M[10] * p[0].z);
@@ -238,13 +238,13 @@ int16_t MApyarea(StatusWord *st, const PointSeq *pg, double *area) {
     StatusWord local = MASUCC;
     Point3 q01[2];
     const int32_t two = 2;
-    if (MAptsxform(&local, &two, M, p, q01) == 0) return f.fail(MAFAIL).success_bit();
+    if (MAptsxform(&local, &two, M, p, q01) == 0) return f.set(MAFAIL).success_bit();
     const Point3 q0 = q01[0];
     Point3 prev = q01[1];
     double sum = q0.x * prev.y - q0.y * prev.x;
     for (int32_t i = 2; i <= count - 2; ++i) {
         Point3 q{};
-        if (MAptsxform(&local, &kOne, M, &p[i], &q) == 0) return f.fail(MAFAIL).success_bit();
+        if (MAptsxform(&local, &kOne, M, &p[i], &q) == 0) return f.set(MAFAIL).success_bit();
         sum += prev.x * q.y - prev.y * q.x;
         prev = q;
     }
@@ -255,10 +255,10 @@ int16_t MApyarea(StatusWord *st, const PointSeq *pg, double *area) {
 
 int16_t MAptpyproj(StatusWord *st, const Point3 *pt, const PointSeq *ls, Point3 *closest, double *seg_t,
                    int32_t *index) {
-    Frame f(st, "MAptpyproj");
+    Frame f(st);
     const int32_t count = ls->count;
     Point3 *p = ls->points;
-    if (count < 1) return f.fail(MAZDIV).own_flag(false);
+    if (count < 1) return f.set(MAZDIV).own_flag(false);
     if (count == 1) {
         *closest = p[0];
         *seg_t = 0.0;
@@ -287,7 +287,7 @@ int16_t MAptpyproj(StatusWord *st, const Point3 *pt, const PointSeq *ls, Point3 
 }
 
 int16_t MAptpy2dis(StatusWord *st, const Point3 *pt, const PointSeq *ls, double *d2) {
-    Frame f(st, "MAptpy2dis");
+    Frame f(st);
     Point3 closest{};
     double t = 0.0;
     int32_t index = 0;
@@ -298,10 +298,10 @@ int16_t MAptpy2dis(StatusWord *st, const Point3 *pt, const PointSeq *ls, double 
 
 int16_t MAlnpyproj(StatusWord *st, const LineRec *line, const PointSeq *ls, Point3 *on_line, Point3 *on_ls,
                    double *line_t, double *seg_t, int32_t *index) {
-    Frame f(st, "MAlnpyproj");
+    Frame f(st);
     const int32_t count = ls->count;
     Point3 *p = ls->points;
-    if (count < 1) return f.fail(MAZDIV).own_flag(false);
+    if (count < 1) return f.set(MAZDIV).own_flag(false);
     const LineRec seg0{&p[0], count < 2 ? &p[0] : &p[1]};
     if (MAlnlsproj(f.word(), line, &seg0, on_line, on_ls, line_t, seg_t) == 0) return f.own_flag(false);
     double best = dist2(*on_line, *on_ls);
@@ -332,10 +332,10 @@ int16_t MAlnpyproj(StatusWord *st, const LineRec *line, const PointSeq *ls, Poin
 }
 
 int16_t MAptpsproj(StatusWord *st, const Point3 *pt, const PointSeq *ps, Point3 *nearest, int32_t *index) {
-    Frame f(st, "MAptpsproj");
+    Frame f(st);
     const int32_t count = ps->count;
     const Point3 *p = ps->points;
-    if (count < 1) return f.fail(MAZDIV).own_flag(false);
+    if (count < 1) return f.set(MAZDIV).own_flag(false);
     const Point3 q = *pt;
     int32_t best_i = 0;
     double best = dist2(q, p[0]);
@@ -356,10 +356,10 @@ int16_t MAptpsproj(StatusWord *st, const Point3 *pt, const PointSeq *ps, Point3 
 
 int16_t MAlnpsproj(StatusWord *st, const LineRec *line, const PointSeq *ps, Point3 *on_line, Point3 *nearest,
                    double *line_t, int32_t *index) {
-    Frame f(st, "MAlnpsproj");
+    Frame f(st);
     const int32_t count = ps->count;
     const Point3 *p = ps->points;
-    if (count < 1) return f.fail(MAZDIV).own_flag(false);
+    if (count < 1) return f.set(MAZDIV).own_flag(false);
     const Point3 s = *line->start;
     const Point3 d = sub(*line->end, s);
     const double len2 = d.y * d.y + d.z * d.z + d.x * d.x;
@@ -402,10 +402,10 @@ int16_t MAlnpsproj(StatusWord *st, const LineRec *line, const PointSeq *ps, Poin
 }
 
 int16_t MApyextents(StatusWord *st, const PointSeq *pts, Point3 *low, Point3 *high) {
-    Frame f(st, "MApyextents");
+    Frame f(st);
     const int32_t count = pts->count;
     const Point3 *p = pts->points;
-    if (count < 1) return f.fail(MAZDIV).own_flag(false);
+    if (count < 1) return f.set(MAZDIV).own_flag(false);
     Point3 lo = p[0];
     Point3 hi = p[0];
     for (int32_t i = 1; i < count; ++i) {
@@ -422,9 +422,9 @@ int16_t MApyextents(StatusWord *st, const PointSeq *pts, Point3 *low, Point3 *hi
 }
 
 int16_t MAcubepy(StatusWord *st, const BspCurve *curve, Point3 *low, Point3 *high) {
-    Frame f(st, "MAcubepy");
+    Frame f(st);
     const int32_t count = curve->pole_count;
-    if (count <= 0) return f.fail(MAZDIV).own_flag(false);
+    if (count <= 0) return f.set(MAZDIV).own_flag(false);
     const bool rational = curve->is_rational != 0;
     const Point3 *p = curve->poles;
     const double *w = curve->weights;

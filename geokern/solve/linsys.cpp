@@ -24,7 +24,7 @@ extern "C" {
 
 int16_t MAgauss(StatusWord *st, const int16_t *n, const int16_t *m, const double *A, const double *B,
                 double *X, double *W) {
-    Frame f(st, "MAgauss");
+    Frame f(st);
     const std::ptrdiff_t order = *n;
     const std::ptrdiff_t rhs = *m;
     if (order <= 0 || rhs <= 0) return f.exactly_success();
@@ -52,7 +52,7 @@ int16_t MAgauss(StatusWord *st, const int16_t *n, const int16_t *m, const double
             }
         }
         if (is_exact_zero(largest)) {
-            if (pivotless_count == kMaxPivotlessColumns) return f.fail(MABADARG).exactly_success();
+            if (pivotless_count == kMaxPivotlessColumns) return f.set(MABADARG).exactly_success();
             pivotless[pivotless_count++] = j;
             continue;
         }
@@ -84,7 +84,7 @@ int16_t MAgauss(StatusWord *st, const int16_t *n, const int16_t *m, const double
     const std::ptrdiff_t pivot_rows = order - pivotless_count;
     for (std::ptrdiff_t c = 0; c < rhs; ++c) {
         for (std::ptrdiff_t i = pivot_rows; i < order; ++i) {
-            if (!is_exact_zero(W[i * width + order + c])) return f.fail(MAZDIV).exactly_success();
+            if (!is_exact_zero(W[i * width + order + c])) return f.set(MAZDIV).exactly_success();
         }
     }
 

@@ -84,11 +84,11 @@ extern "C" {
 int16_t MAnewton(StatusWord *st, const int16_t *n, const int16_t *m, const double *x0, const double *tol,
                  const int16_t *maxit, SolverSystemFn fn, double *F, double *J, void *user, double *W,
                  double *x) {
-    Frame f(st, "MAnewton");
+    Frame f(st);
     const int nn = *n;
     const int mm = *m;
     // Both counts size the fixed step array and the caller's work arrays.
-    if (nn < 1 || nn > kMaxUnknowns || mm < 1 || mm > kMaxUnknowns) return f.fail(MABADARG).own_flag(false);
+    if (nn < 1 || nn > kMaxUnknowns || mm < 1 || mm > kMaxUnknowns) return f.set(MABADARG).own_flag(false);
 
     double step[kMaxUnknowns] = {};
     for (int i = 0; i < mm; ++i) x[i] = x0[i];
@@ -110,7 +110,7 @@ int16_t MAnewton(StatusWord *st, const int16_t *n, const int16_t *m, const doubl
         }
         if (i < limit - 1) (void)fn(user, n, m, x, F, J);
     }
-    return f.fail(MAFAIL).own_flag(false);
+    return f.set(MAFAIL).own_flag(false);
 }
 
 int16_t MAsecant(StatusWord *st, const double *a, const double *b, const double *tol, const int32_t *maxit,
@@ -147,13 +147,13 @@ int16_t MAsecant(StatusWord *st, const double *a, const double *b, const double 
 int16_t MAnewraphson(StatusWord *st, const double *x0, const double *tol, const int32_t *maxit, void *user,
                      SolverDerivFn fn, double *x) {
     const SavedNewraphsonFn saved(fn);
-    Frame f(st, "MAnewraphson");
+    Frame f(st);
     const double eps = *tol;
     const int32_t limit = *maxit;
     double cur = *x0;
     double val = 0.0;
     double der = 0.0;
-    if (!fn(user, &cur, &val, &der)) return f.fail(MAZDIV).success_bit();
+    if (!fn(user, &cur, &val, &der)) return f.set(MAZDIV).success_bit();
     if (is_exact_zero(val)) {
         *x = cur;
         return f.success_bit();
@@ -161,7 +161,7 @@ int16_t MAnewraphson(StatusWord *st, const double *x0, const double *tol, const 
     double prev = cur;
     for (int32_t i = 0; i < limit; ++i) {
         if (is_exact_zero(der)) {
-            if (i == 0) return f.fail(MANOSOLN).success_bit();
+            if (i == 0) return f.set(MANOSOLN).success_bit();
             const double from = prev;
             const double to = cur;
             const bool ok = MAsecant(f.word(), &from, &to, &eps, &limit, user, newraphson_trampoline, x) != 0;
@@ -175,18 +175,18 @@ int16_t MAnewraphson(StatusWord *st, const double *x0, const double *tol, const 
         // The function may have moved the iterate; the output follows it.
         const bool evaluated = fn(user, &cur, &val, &der) != 0;
         *x = cur;
-        if (!evaluated) return f.fail(MAZDIV).success_bit();
+        if (!evaluated) return f.set(MAZDIV).success_bit();
     }
-    return f.fail(MAFAIL).success_bit();
+    return f.set(MAFAIL).success_bit();
 }
 
 int16_t MAqnewton(StatusWord *st, const int16_t *m, const int16_t *n, const double *x0, const double *lo,
                   const double *hi, const int16_t *periodic, const double tol[2], const int32_t *maxit,
                   SolverLsqFn fn, void *user, double *x) {
-    Frame f(st, "MAqnewton");
+    Frame f(st);
     const int mm = *m;
     const int nn = *n;
-    if (mm < 1 || mm > kMaxUnknowns || nn < 1 || nn > kMaxUnknowns) return f.fail(MABADARG).own_flag(false);
+    if (mm < 1 || mm > kMaxUnknowns || nn < 1 || nn > kMaxUnknowns) return f.set(MABADARG).own_flag(false);
 
     const double step_tol2 = tol[0] * tol[0];
     const double res_tol2 = tol[1] * tol[1];
@@ -216,12 +216,12 @@ int16_t MAqnewton(StatusWord *st, const int16_t *m, const int16_t *n, const doub
     for (int32_t it = 0; it < limit; ++it) {
         if (!bring_point_into_range(cur, lo, hi, periodic, nn)) {
             copy_point(best, x, nn);
-            return f.fail(MAFAIL).own_flag(false);
+            return f.set(MAFAIL).own_flag(false);
         }
         result = fn(user, cur, &with_derivatives, F, J, S) != 0;
         if (!result) {
             copy_point(cur, x, nn);
-            return f.fail(MAFAIL).own_flag(false);
+            return f.set(MAFAIL).own_flag(false);
         }
         const double s2 = sum_of_squares(F, mm);
         if (s2 <= res_tol2) residual_met = true;
@@ -256,12 +256,12 @@ int16_t MAqnewton(StatusWord *st, const int16_t *m, const int16_t *n, const doub
             for (int i = 0; i < nn; ++i) trial[i] = cur[i] + t * d[i];
             if (!bring_point_into_range(trial, lo, hi, periodic, nn)) {
                 copy_point(best, x, nn);
-                return f.fail(MAFAIL).own_flag(false);
+                return f.set(MAFAIL).own_flag(false);
             }
             result = fn(user, trial, &values_only, F, J, S) != 0;
             if (!result) {
                 copy_point(cur, x, nn);
-                return f.fail(MAFAIL).own_flag(false);
+                return f.set(MAFAIL).own_flag(false);
             }
             const double s2t = sum_of_squares(F, mm);
             if (s2t - s2 + t * sigma <= 0.0) break;
@@ -271,7 +271,7 @@ int16_t MAqnewton(StatusWord *st, const int16_t *m, const int16_t *n, const doub
     }
 
     copy_point(best, x, nn);
-    if (!residual_met) return f.fail(MAINVALID).own_flag(false);
+    if (!residual_met) return f.set(MAINVALID).own_flag(false);
     return f.own_flag(result);
 }
 

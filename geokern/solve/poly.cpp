@@ -16,10 +16,10 @@ constexpr int kMaxDegree = 20;
 extern "C" {
 
 int16_t MArpoly(StatusWord *st, const int16_t *d, const double *a, int16_t *k, double *r) {
-    geokern::detail::Frame f(st, "MArpoly");
+    geokern::detail::Frame f(st);
     *k = 0;
     const int deg = *d;
-    if (deg > kMaxDegree) return f.fail(MAFAIL).own_flag(false);
+    if (deg > kMaxDegree) return f.set(MAFAIL).own_flag(false);
     double c[kMaxDegree + 1];
     double re[kMaxDegree + 1];
     double im[kMaxDegree + 1];
@@ -28,7 +28,7 @@ int16_t MArpoly(StatusWord *st, const int16_t *d, const double *a, int16_t *k, d
     while (e >= 0 && c[e] == 0.0) --e;
     int32_t rc = BSSUCC;
     const int16_t ok = BSrpoly(&rc, c, &e, re, im);
-    if (rc != BSSUCC) return f.fail(MAFAIL).own_flag(false);
+    if (rc != BSSUCC) return f.set(MAFAIL).own_flag(false);
     int16_t n = 0;
     for (int i = 0; i < e; ++i) {
         if (im[i] == 0.0) r[n++] = re[i];

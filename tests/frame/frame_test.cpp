@@ -29,7 +29,7 @@ int16_t outer_shared(StatusWord *st, StatusWord code) {
 int16_t outer_private(StatusWord *st, StatusWord code) {
     Frame f(st, "MAouter");
     StatusWord local = 0;
-    if (!inner(&local, code)) return f.fail(MAFAIL).exactly_success();
+    if (!inner(&local, code)) return f.set(MAFAIL).exactly_success();
     return f.exactly_success();
 }
 

@@ -1,0 +1,1 @@
+// Cubic spline history and Bezier form.

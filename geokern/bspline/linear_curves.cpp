@@ -1,0 +1,1 @@
+// Linear elements as B-spline curves.

@@ -1,0 +1,1 @@
+// Conics to B-spline curves.

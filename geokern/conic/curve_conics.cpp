@@ -1,0 +1,1 @@
+// B-spline curves to conics.

@@ -1,0 +1,1 @@
+// Circles and arcs tangent to curves.

@@ -1,0 +1,1 @@
+// Projections between linear elements: faces and boxes.

@@ -1,0 +1,1 @@
+// Extents and composite curves.

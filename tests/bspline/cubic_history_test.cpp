@@ -1,0 +1,2 @@
+// Cubic spline history and Bezier form.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Polynomial and knot forms.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Linear elements as B-spline curves.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Curve properties.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Arc transformation.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Circle and arc construction.
+#include <gtest/gtest.h>

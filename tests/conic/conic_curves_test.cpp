@@ -1,0 +1,2 @@
+// Conics to B-spline curves.
+#include <gtest/gtest.h>

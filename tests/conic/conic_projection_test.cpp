@@ -1,0 +1,2 @@
+// Projections onto conics.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// B-spline curves to conics.
+#include <gtest/gtest.h>

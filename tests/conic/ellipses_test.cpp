@@ -1,0 +1,2 @@
+// Ellipse construction.
+#include <gtest/gtest.h>

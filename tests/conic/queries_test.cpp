@@ -1,0 +1,2 @@
+// Conic queries.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Circles and arcs tangent to curves.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Tangent-constrained fitting.
+#include <gtest/gtest.h>

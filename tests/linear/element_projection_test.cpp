@@ -1,0 +1,2 @@
+// Projections between linear elements: faces and boxes.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Extents and composite curves.
+#include <gtest/gtest.h>
