@@ -108,6 +108,15 @@ protected:
     }
 
     static std::string tail(const std::string &s, size_t n) { return s.size() < n ? s : s.substr(s.size() - n); }
+    // The line printed right after the line `line` (given with its line
+    // feed): the reason added to a message of the system.
+    static std::string line_after(const std::string &out, const std::string &line) {
+        const size_t at = out.find(line);
+        if (at == std::string::npos) return "(no line " + line + ")";
+        const size_t from = at + line.size();
+        const size_t end = out.find('\n', from);
+        return out.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    }
 
     gktest::ScratchDir root;
     std::string work;
@@ -170,7 +179,10 @@ TEST_F(SmtpPlain, ARefusedRecipientIsReportedAndStillEndsNormally) {
     env["RVQ_MAIL_RECIPIENT"] = "refused@example.com";
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 38), "Unable to send the message, error 14.\n") << r.out;
+    EXPECT_EQ(line_after(r.out, "Unable to send the message, error 14.\n"),
+              "Reason - smtp: " + url + ": RCPT failed: 550; the server said: 550 5.1.1 <refused@example.com>: "
+              "recipient address rejected")
+        << r.out;
     EXPECT_TRUE(new_mail().empty());
     EXPECT_TRUE(fs::is_empty(root.file("tmp")));
 }
@@ -204,7 +216,8 @@ TEST_F(SmtpTls, AWrongPasswordFailsTheSendNotTheRun) {
     env["RVQ_MAIL_PASSWORD"] = "not-the-password";
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 37), "Unable to send the message, error 3.\n") << r.out;
+    const std::string reason = line_after(r.out, "Unable to send the message, error 3.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: " + url + ": Login denied; the server said: 535 ", 0), 0u) << r.out;
     EXPECT_EQ(r.out.find("not-the-password"), std::string::npos);
     EXPECT_TRUE(new_mail().empty());
 }
@@ -219,7 +232,9 @@ TEST_F(SmtpTls, AServerTheProfileDoesNotTrustGetsNeitherPasswordNorMessage) {
     env["RVQ_MAIL_PASSWORD"] = password;
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 37), "Unable to send the message, error 2.\n") << r.out;
+    const std::string reason = line_after(r.out, "Unable to send the message, error 2.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("certificate"), std::string::npos) << r.out;
     EXPECT_TRUE(new_mail().empty());
 }
 
@@ -228,7 +243,9 @@ TEST_F(MailerProvider, ADownServerFailsTheSendNotTheRun) {
     profile("transport = smtp\nurl = smtp://127.0.0.1:1\ntls = none\nsender = batch@example.com\ntimeout = 5\n");
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 38), "Unable to send the message, error 23.\n") << r.out;
+    const std::string reason = line_after(r.out, "Unable to send the message, error 23.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: smtp://127.0.0.1:1: ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("onnection refused"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_empty(root.file("tmp")));
 }
 
@@ -237,7 +254,9 @@ TEST_F(MailerProvider, AProfileThatNeedsALoginGivesNoSharedSession) {
             "sender = batch@example.com\n");
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_EQ(tail(r.out, 64), "Error - RVQ_MAIL_LOGIN is undefined and no active mail session.\n") << r.out;
+    EXPECT_EQ(line_after(r.out, "Error - RVQ_MAIL_LOGIN is undefined and no active mail session.\n"),
+              "Reason - profile 'test' needs a login and a password")
+        << r.out;
 }
 
 #ifndef _WIN32  // the outbox under the home directory of a POSIX user
@@ -247,12 +266,15 @@ TEST_F(MailerProvider, AnEmptyHomeMailsIntoTheOutbox) {
     const std::string bytes = awkward_result();
     const auto r = run_on(bytes);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(tail(r.out, 18), "Message was sent.\n") << r.out;
     const fs::path outbox = root.path() / "home/.local/state/batchmail/outbox";
     ASSERT_TRUE(fs::is_directory(outbox / "new")) << r.out;
     std::vector<fs::path> messages;
     for (const auto &e : fs::directory_iterator(outbox / "new")) messages.push_back(e.path());
     ASSERT_EQ(messages.size(), 1u);
+    // Where the message went, and why there.
+    const std::string where = "Message was sent.\nInformation - the message is in the local outbox " +
+                              messages[0].string() + "; no mail profile is configured\n";
+    EXPECT_EQ(tail(r.out, where.size()), where) << r.out;
     EXPECT_TRUE(fs::is_empty(outbox / "tmp"));
     const std::string raw = file_bytes(messages[0].string());
     EXPECT_NE(raw.find("Subject: Batch results for nightly-42\r\n"), std::string::npos);

@@ -122,7 +122,18 @@ protected:
         return "(no " + key + ")";
     }
     std::string copy_name() const { return tmp + "\\rvqbatch.txt"; }
-    std::string sent_line() const { return "Sending " + copy_name() + " to ops@example.com\n"; }
+    // The copy name as the progress line shows it: with this system's
+    // separators.
+    std::string shown_copy_name() const {
+        std::string s = copy_name();
+#ifndef _WIN32
+        for (char &c : s) {
+            if (c == '\\') c = '/';
+        }
+#endif
+        return s;
+    }
+    std::string sent_line() const { return "Sending " + shown_copy_name() + " to ops@example.com\n"; }
 
     gktest::ScratchDir root;
     fs::path bin;
@@ -204,12 +215,26 @@ TEST_F(Mailer, LongSubjectsAndNotesAreShortenedBetweenCharacters) {
 TEST_F(Mailer, LoginModeUsesTheSharedSessionWhenThereIsOneAndLogsItOff) {
     result_file("result.txt", "x\n");
     env["RVQ_MAIL_LOGIN"] = "jdoe";
+    env["RVQ_MAIL_PASSWORD"] = "";
+    const auto r = run({"result.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out, sent_line() + "Login name is jdoe\nMessage was sent.\n");
+    EXPECT_EQ(calls(), (std::vector<std::string>{kSharedLogon, kSend, "send rc=0",
+                                                 "logoff session=20753 ui=0 flags=0 reserved=0"}));
+}
+
+TEST_F(Mailer, AGivenPasswordIsUsedEvenWhenASharedSessionExists) {
+    // The shared session cannot carry the credentials: they would be
+    // silently dropped.
+    result_file("result.txt", "x\n");
+    env["FAKE_MAPI_EXPECT_PASSWORD"] = kPassword;
+    env["RVQ_MAIL_LOGIN"] = "jdoe";
     env["RVQ_MAIL_PASSWORD"] = kPassword;
     const auto r = run({"result.txt"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.out, sent_line() + "Login name is jdoe\nPassword was specified \nMessage was sent.\n");
-    EXPECT_EQ(calls(), (std::vector<std::string>{kSharedLogon, kSend, "send rc=0",
-                                                 "logoff session=20753 ui=0 flags=0 reserved=0"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"logon profile=\"jdoe\" password=expected flags=2 ui=0 reserved=0 rc=0",
+                                                 kSendOwn, "send rc=0", "logoff session=1057 ui=0 flags=0 reserved=0"}));
 }
 
 TEST_F(Mailer, LoginModeOpensASessionOfItsOwnWithTheLogin) {
@@ -221,7 +246,6 @@ TEST_F(Mailer, LoginModeOpensASessionOfItsOwnWithTheLogin) {
     const auto r = run({"result.txt"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "logon profile=(null) password=(null) flags=0 ui=0 reserved=0 rc=3",
                            "logon profile=\"jdoe\" password=expected flags=2 ui=0 reserved=0 rc=0", kSendOwn,
                            "send rc=0", "logoff session=1057 ui=0 flags=0 reserved=0"}));
     EXPECT_EQ(r.out.find(kPassword), std::string::npos);
@@ -282,7 +306,7 @@ TEST_F(Mailer, AnEmptyRecipientIsShownAsUnspecifiedAndPassedOn) {
     env["RVQ_MAIL_RECIPIENT"] = "";
     const auto r = run({"result.txt"});
     ASSERT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.out.find("Sending " + copy_name() + " to <unspecified>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sending " + shown_copy_name() + " to <unspecified>\n"), std::string::npos) << r.out;
     EXPECT_EQ(field("recip.name"), "\"\"");
 }
 
@@ -360,24 +384,28 @@ TEST_F(Mailer, TheBatchServiceMustBeAllowedToInteractWithTheDesktop) {
     const std::string refused =
         " Unable to send mail.  Orvanta Batch Server can not interact with desktop. "
         " Reload Batch Services and select Interact With Desktop option.\n";
+    const std::string no_key = "Reason - the registry " + root.file("test.reg") +
+                               " has no key HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server\n";
     struct Case {
         const char *name;
         std::string registry;  // null content: no registry file
         int exit_code;
+        std::string reason;    // the line after the refusal
     } cases[] = {
-        {"interactive own process", std::string(kServiceKey) + "\"Type\"=dword:00000110\r\n", 0},
-        {"interactive shared process", std::string(kServiceKey) + "\"Type\"=dword:00000120\r\n", 0},
-        {"not interactive", std::string(kServiceKey) + "\"Type\"=dword:00000010\r\n", 2},
-        {"no Type value", std::string(kServiceKey) + "\"Start\"=dword:00000002\r\n", 2},
+        {"interactive own process", std::string(kServiceKey) + "\"Type\"=dword:00000110\r\n", 0, ""},
+        {"interactive shared process", std::string(kServiceKey) + "\"Type\"=dword:00000120\r\n", 0, ""},
+        {"not interactive", std::string(kServiceKey) + "\"Type\"=dword:00000010\r\n", 2, ""},
+        {"no Type value", std::string(kServiceKey) + "\"Start\"=dword:00000002\r\n", 2, ""},
         {"service not installed",
-         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Other]\r\n\"Type\"=dword:00000110\r\n", 2},
-        {"a two-byte value", std::string(kServiceKey) + "\"Type\"=hex:10,01\r\n", 0},
-        {"a one-byte value", std::string(kServiceKey) + "\"Type\"=hex:10\r\n", 2},
+         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Other]\r\n\"Type\"=dword:00000110\r\n", 2,
+         no_key},
+        {"a two-byte value", std::string(kServiceKey) + "\"Type\"=hex:10,01\r\n", 0, ""},
+        {"a one-byte value", std::string(kServiceKey) + "\"Type\"=hex:10\r\n", 2, ""},
         {"a value too large to read", std::string(kServiceKey) + "\"Type\"=hex:" + [] {
              std::string h = "10,01";
              for (int i = 0; i < 1100; ++i) h += ",00";
              return h;
-         }() + "\r\n", 2},
+         }() + "\r\n", 2, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,7 +414,7 @@ TEST_F(Mailer, TheBatchServiceMustBeAllowedToInteractWithTheDesktop) {
         const auto r = run({"result.txt"});
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
         if (c.exit_code == 2) {
-            EXPECT_EQ(r.out, refused);
+            EXPECT_EQ(r.out, refused + c.reason);
             EXPECT_EQ(file_bytes(path), "a\nb\n") << "touched before the service check";
         } else {
             EXPECT_EQ(file_bytes(path), "a\r\nb\r\n");
@@ -397,7 +425,8 @@ TEST_F(Mailer, TheBatchServiceMustBeAllowedToInteractWithTheDesktop) {
     EXPECT_EQ(run({"result.txt"}).exit_code, 2);
     const auto r = run({});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.out, "Error - No file name specified for mailing.\n" + refused);
+    EXPECT_EQ(r.out, "Error - No file name specified for mailing.\n" + refused + "Reason - there is no registry file " +
+                         root.file("no-such.reg") + "\n");
 }
 
 TEST_F(Mailer, AFreshInstallsRegistryLetsTheServiceMail) {
@@ -416,7 +445,10 @@ TEST_F(Mailer, ExitCodeThreeWhenTheProviderCannotBeUsed) {
         std::string message;
     } cases[] = {
 #ifndef _WIN32  // wine always has a MAPI32.DLL of its own
-        {"no provider", "", ""},
+        // Which library was tried, and why it failed.
+        {"no provider", "",
+         "Error - The Simple MAPI library MAPI32.DLL cannot be loaded.\nReason - " + root.file("no-such-mapi.so") +
+             ": cannot open shared object file: No such file or directory\n"},
 #endif
         {"an entry point missing", FAKE_MAPI_PARTIAL, "Error - MAPI32.DLL has no entry point MAPILogoff.\n"},
     };
