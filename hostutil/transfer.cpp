@@ -160,11 +160,13 @@ int convert_to_crlf(const char *path) {
     std::FILE *in = w32_open_regular(path);
     if (in == nullptr) return 1;
     const char *dir = temp_directory();
+    std::string shown_dir = dir;
+    w32_native_separators(shown_dir.data());
     char tmp[HU_PATH_BUFFER];
     std::FILE *out = w32_create_temp_file(dir, "cpa", tmp, sizeof tmp);
     if (out == nullptr) {
         std::fclose(in);
-        report(std::string("Can not create a temporary file in ") + dir + "; " + path +
+        report(std::string("Can not create a temporary file in ") + shown_dir + "; " + path +
                " is not converted to CR-LF line ends");
         return 1;
     }
