@@ -187,6 +187,59 @@ TEST_F(SmtpPlain, ARefusedRecipientIsReportedAndStillEndsNormally) {
     EXPECT_TRUE(fs::is_empty(root.file("tmp")));
 }
 
+TEST_F(SmtpPlain, AProfileWithAByteOrderMarkIsRead) {
+    put_file(root.file("profiles.ini"), "\xEF\xBB\xBF[settings]\ndefault = test\n\n[profile test]\ntransport = smtp\nurl = " +
+                                            url + "\ntls = none\nsender = batch@example.com\ntimeout = 20\n");
+    env["BATCHMAIL_MAPI_PROFILES"] = root.file("profiles.ini");
+    const auto r = run_on("x\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(new_mail().size(), 1u) << r.out;
+}
+
+TEST_F(SmtpPlain, APasswordInTheProfileUrlIsRefusedAndNeverShown) {
+    profile("transport = smtp\nurl = smtp://batch:Secret-In-Url-9@" + url.substr(std::string("smtp://").size()) +
+            "\ntls = none\nsender = batch@example.com\ntimeout = 20\n");
+    const auto r = run_on("x\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(line_after(r.out, "Error - RVQ_MAIL_LOGIN is undefined and no active mail session.\n"),
+              "Reason - " + root.file("profiles.ini") +
+                  ": line 6: url holds a login (user:password@); give the user with `user` and the password with the "
+                  "logon, never in this file")
+        << r.out;
+    EXPECT_EQ(r.out.find("Secret-In-Url-9"), std::string::npos);
+    EXPECT_EQ(r.err.find("Secret-In-Url-9"), std::string::npos);
+    EXPECT_TRUE(new_mail().empty());
+}
+
+TEST_F(SmtpPlain, ARecipientWithALineBreakIsRefusedAndShownEscaped) {
+    profile("transport = smtp\nurl = " + url + "\ntls = none\nsender = batch@example.com\ntimeout = 20\n");
+    env["RVQ_MAIL_RECIPIENT"] = "ops@example.com\r\nBcc: victim@example.com";
+    const auto r = run_on("x\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find(" to ops@example.com\\r\\nBcc: victim@example.com\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    EXPECT_EQ(line_after(r.out, "Unable to send the message, error 14.\n"),
+              "Reason - unknown recipient 'ops@example.com  Bcc: victim@example.com'")
+        << r.out;
+    EXPECT_TRUE(new_mail().empty());
+}
+
+TEST_F(SmtpTls, CredentialsGivenAreUsedWhenTheProfileLeavesAuthAtItsDefault) {
+    const std::string password = env_or_empty("MAILER_TEST_PASSWORD");
+    ASSERT_FALSE(password.empty());
+    profile("transport = smtp\nurl = " + url + "\ntls = starttls\nca_file = " +
+            gktest::native_path(env_or_empty("SMTP_TEST_CA")) + "\nsender = batch@example.com\ntimeout = 20\n");
+    env["RVQ_MAIL_LOGIN"] = "batch";
+    env["RVQ_MAIL_PASSWORD"] = password;
+    const auto r = run_on("x\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(tail(r.out, 18), "Message was sent.\n") << r.out;
+    const auto mail = new_mail();
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_EQ(mail[0].auth_user, "batch");
+    EXPECT_TRUE(mail[0].tls);
+}
+
 TEST_F(SmtpTls, LoginModeAuthenticatesOverStarttlsAndNeverShowsThePassword) {
     const std::string password = env_or_empty("MAILER_TEST_PASSWORD");
     ASSERT_FALSE(password.empty());

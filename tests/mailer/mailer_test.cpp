@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using gktest::file_bytes;
@@ -379,7 +384,110 @@ TEST_F(Mailer, WhenNoCopyCanBeMadeTheFileIsMailedUnderItsOwnNameAndKept) {
     EXPECT_TRUE(fs::is_directory(tmp + "/rvqbatch.txt"));
 }
 
+TEST_F(Mailer, ControlCharactersOfTheEnvironmentAreShownEscaped) {
+    result_file("result.txt", "x\n");
+    env["FAKE_MAPI_SHARED"] = "0";
+    env["RVQ_MAIL_RECIPIENT"] = "ops@example.com\r\nBcc: victim@example.com";
+    env["RVQ_MAIL_LOGIN"] = "jdoe\x1b[2J";
+    const auto r = run({"result.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Sending " + shown_copy_name() + " to ops@example.com\\r\\nBcc: victim@example.com\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Login name is jdoe\\x1b[2J\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    // The provider still gets the value as it is, to refuse it.
+    EXPECT_EQ(field("recip.name"), "\"ops@example.com\r");
+}
+
+TEST_F(Mailer, HelpAndVersionAreAnsweredAndAFileMayStillBeNamedLikeThem) {
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: batchmail FILE\n", 0), 0u) << help.out;
+    for (const char *word : {"RVQ_MAIL_RECIPIENT", "RVQ_MAIL_LOGIN", "RVQ_MAIL_PASSWORD", "QSUB_REQNAME",
+                             "BATCHMAIL_MAPI_DEBUG", "BATCHMAIL_MAPI_PROFILES", "mapi-profiles.ini", "[profile work]",
+                             "\n  3  "}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind("batchmail ", 0), 0u) << version.out;
+    EXPECT_FALSE(fs::exists(root.file("mapi.log"))) << "an option was mailed";
+
+    // A file really named --help.
+    const std::string path = result_file("--help", "x\n");
+    const auto r = run({"./--help"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(file_bytes(path), "x\r\n");
+    EXPECT_EQ(field("msg.nFileCount"), "1");
+}
+
+TEST_F(Mailer, AnUnusableTemporaryDirectoryIsSaidAndTheFileMailedAsItIs) {
+    const std::string path = result_file("result.txt", "a\nb\n");
+    put_file(root.file("plain"), "");
+    env["TEMP"] = root.file("plain");
+    env["TMP"] = root.file("plain");
+    const auto r = run({"result.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Information - result.txt was not converted to CR-LF line ends; it is mailed as it is.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(file_bytes(path), "a\nb\n");
+    EXPECT_EQ(field("file.bytes"), hex("a\nb\n"));
+}
+
+#ifndef _WIN32
+TEST_F(Mailer, AResultFileThatIsNotARegularFileIsNeitherReadNorAttached) {
+    const std::string fifo = (fs::path(work) / "result.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &arg : {std::string("result.fifo"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(arg);
+        fs::remove(root.file("mapi.log"));
+        // Returns: nothing waits for a writer or copies for ever.
+        const auto r = run({arg});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(r.out.rfind("Error - " + arg + " is not a regular file; it is neither converted nor attached.\n", 0),
+                  0u)
+            << r.out;
+        EXPECT_EQ(field("msg.nFileCount"), "0");
+        EXPECT_EQ(field("msg.note"), "\" Error - Unable to attach " + arg + kSignature + "\"");
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(Mailer, AResultFileReachedThroughTheUsersOwnLinkInASharedDirectoryIsConverted) {
+    const fs::path shared = root.path() / "shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string target = result_file("result.txt", "a\nb\n");
+    fs::create_symlink(target, shared / "result.txt");
+    const auto r = run({(shared / "result.txt").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(file_bytes(target), "a\r\nb\r\n");
+    EXPECT_EQ(field("file.bytes"), hex("a\r\nb\r\n"));
+    EXPECT_TRUE(fs::is_symlink(shared / "result.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary file was left";
+}
+#endif
+
 #ifndef _WIN32  // the registry file of the stand-ins; Windows has the real one
+TEST_F(Mailer, AHugeRegistryFileIsRefusedWithItsReason) {
+    std::string body = std::string(kServiceKey) + "\"Type\"=dword:00000110\r\n";
+    body.append(size_t{17} << 20, ';');
+    registry(body);
+    const std::string path = result_file("result.txt", "a\n");
+    const auto r = run({"result.txt"});
+    EXPECT_EQ(r.exit_code, 2) << r.out;
+    EXPECT_NE(r.out.find("Reason - the registry file " + root.file("test.reg") +
+                         " is larger than 16 MiB and is not read\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(file_bytes(path), "a\n");
+}
+
 TEST_F(Mailer, TheBatchServiceMustBeAllowedToInteractWithTheDesktop) {
     const std::string refused =
         " Unable to send mail.  Orvanta Batch Server can not interact with desktop. "
