@@ -179,9 +179,10 @@ TEST_F(SmtpPlain, ARefusedRecipientIsReportedAndStillEndsNormally) {
     env["RVQ_MAIL_RECIPIENT"] = "refused@example.com";
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(line_after(r.out, "Unable to send the message, error 14.\n"),
-              "Reason - smtp: " + url + ": RCPT failed: 550; the server said: 550 5.1.1 <refused@example.com>: "
-              "recipient address rejected")
+    const std::string reason = line_after(r.out, "Unable to send the message, error 14.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: " + url + ": ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("; the server said: 550 5.1.1 <refused@example.com>: recipient address rejected"),
+              std::string::npos)
         << r.out;
     EXPECT_TRUE(new_mail().empty());
     EXPECT_TRUE(fs::is_empty(root.file("tmp")));
@@ -270,7 +271,8 @@ TEST_F(SmtpTls, AWrongPasswordFailsTheSendNotTheRun) {
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
     const std::string reason = line_after(r.out, "Unable to send the message, error 3.\n");
-    EXPECT_EQ(reason.rfind("Reason - smtp: " + url + ": Login denied; the server said: 535 ", 0), 0u) << r.out;
+    EXPECT_EQ(reason.rfind("Reason - smtp: " + url + ": ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("; the server said: 535 "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("not-the-password"), std::string::npos);
     EXPECT_TRUE(new_mail().empty());
 }

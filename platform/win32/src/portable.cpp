@@ -299,7 +299,11 @@ FILE *w32_fopen(const char *path, const char *mode) {
 int w32_local_time(const time_t *t, struct tm *out) {
     if (t == nullptr || out == nullptr) return -1;
 #ifdef _WIN32
-    return localtime_s(out, t) == 0 ? 0 : -1;
+    // The Windows run time keeps localtime's result per thread.
+    const struct tm *local = std::localtime(t);
+    if (local == nullptr) return -1;
+    *out = *local;
+    return 0;
 #else
     return localtime_r(t, out) != nullptr ? 0 : -1;
 #endif
