@@ -314,6 +314,33 @@ TEST_F(MailerProvider, AProfileThatNeedsALoginGivesNoSharedSession) {
         << r.out;
 }
 
+TEST_F(MailerProvider, AFaultyProfilesFileIsNamedWithItsLine) {
+    put_file(root.file("profiles.ini"), "[settings]\ndefault = test\n\n[profile test]\ntransport = smtp\nport = 25\n");
+    env["BATCHMAIL_MAPI_PROFILES"] = root.file("profiles.ini");
+    env["RVQ_MAIL_LOGIN"] = "batch";
+    env["RVQ_MAIL_PASSWORD"] = "not-shown-Pw-1";
+    const auto r = run_on("x\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(line_after(r.out, "Error - RVQ_MAIL_LOGIN environment variable was unable to create a mail session.\n"),
+              "Reason - " + gktest::native_path(root.file("profiles.ini")) + ": line 6: unknown key 'port'")
+        << r.out;
+    EXPECT_EQ(r.out.find("not-shown-Pw-1"), std::string::npos);
+}
+
+TEST_F(MailerProvider, APasswordTheOutboxHasNoUseForIsSaidToBeUnused) {
+    env["BATCHMAIL_MAPI_OUTBOX"] = gktest::native_path(root.file("outbox"));
+    env["RVQ_MAIL_LOGIN"] = "batch";
+    env["RVQ_MAIL_PASSWORD"] = "unused-Pw-2";
+    const auto r = run_on("x\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(line_after(r.out, "Password was specified \n"),
+              "Information - profile 'outbox' delivers into a local outbox; the password is not used")
+        << r.out;
+    EXPECT_NE(r.out.find("Message was sent.\nInformation - the message is in the local outbox "), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("unused-Pw-2"), std::string::npos);
+}
+
 #ifndef _WIN32  // the outbox under the home directory of a POSIX user
 TEST_F(MailerProvider, AnEmptyHomeMailsIntoTheOutbox) {
     // No profiles, no settings: the provider beside batchmail and its
