@@ -415,6 +415,26 @@ void send_message(const Provider &p, LHANDLE session, const ResultFile &f, const
     }
 }
 
+// Loads the provider, opens a session, sends and logs off; the exit code.
+// The library is released before the return, whatever the way out.
+int mail(const ResultFile &file, const char *recipient, const Login &login) {
+    const ProviderLibrary lib;
+    if (!lib.loaded()) {
+        std::printf("Error - The Simple MAPI library %s cannot be loaded.\n", kProvider);
+        print_reason("Reason - ", platform_reason());
+        return 3;
+    }
+    Provider provider;
+    if (!bind_provider(lib, provider)) return 3;
+
+    LHANDLE session = 0;
+    if (!open_session(provider, login, session)) return 1;
+    send_message(provider, session, file, recipient);
+    // Logged off where logged on, also on the shared session.
+    if (login.mode()) provider.logoff(session, 0, 0, 0);
+    return 0;
+}
+
 // True when the only argument asks for the usage or the version, which
 // are then printed.
 bool answered_option(const char *arg) {
@@ -458,22 +478,9 @@ int main(int argc, char **argv) {
     const Login login = read_login();
     print_progress(file, recipient, login);
 
-    const ProviderLibrary lib;
-    if (!lib.loaded()) {
-        std::printf("Error - The Simple MAPI library %s cannot be loaded.\n", kProvider);
-        print_reason("Reason - ", platform_reason());
-        return 3;
-    }
-    Provider provider;
-    if (!bind_provider(lib, provider)) return 3;
-
-    LHANDLE session = 0;
-    if (!open_session(provider, login, session)) return 1;
-    send_message(provider, session, file, recipient);
-    // Logged off where logged on, also on the shared session.
-    if (login.mode()) provider.logoff(session, 0, 0, 0);
-
+    const int code = mail(file, recipient, login);
     std::fflush(stdout);
-    if (file.copied) remove_file_if_present(file.copy_name.c_str());
-    return 0;
+    // Only a normal end deletes the copy; the others leave it to be looked at.
+    if (code == 0 && file.copied) remove_file_if_present(file.copy_name.c_str());
+    return code;
 }
