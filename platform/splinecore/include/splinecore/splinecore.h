@@ -105,9 +105,9 @@ SC_API void BSresetpars(void);
  *
  * geokern calls BSdbgrc once for every failing return of an exported
  * routine, innermost routine first. The kernel records each call in a log
- * of the calling thread (the first BSDBG_LOG_CAP entries are kept, the
- * count goes on), passes it to the thread's sink when one is installed,
- * and prints "splinecore: <name> failed with status 0x<code>" to standard
+ * of the calling thread (the most recent BSDBG_LOG_CAP entries are kept,
+ * the count goes on and the older entries are counted as dropped),
+ * passes it to the thread's sink when one is installed, and prints "splinecore: <name> failed with status 0x<code>" to standard
  * error when the environment variable SPLINECORE_TRACE is set to a value
  * other than "0". The result is always 0. */
 SC_API int32_t BSdbgrc(uint32_t code, const char *name);
@@ -122,8 +122,12 @@ SC_API void BSdbgsetsink(BSdbgsink sink, void *context);
 SC_API void BSdbgtraceclear(void);
 /** Number of BSdbgrc calls on this thread since the last clear. */
 SC_API int32_t BSdbgtracecount(void);
-/** Entry `index` of this thread's log (0 is the oldest). Returns 0 and leaves
- * the outputs untouched when the entry was not kept. `name` points to the
+/** Number of those calls whose entries were dropped to keep the most recent
+ * BSDBG_LOG_CAP: BSdbgtracecount() - BSDBG_LOG_CAP, or 0. */
+SC_API int32_t BSdbgtracedropped(void);
+/** Entry `index` of this thread's log: call number `index` since the last
+ * clear, 0 the oldest. Returns 0 and leaves the outputs untouched when that
+ * call was not kept (only the last BSDBG_LOG_CAP are). `name` points to the
  * caller's constant string. */
 SC_API int16_t BSdbgtraceget(int32_t index, uint32_t *code, const char **name);
 
