@@ -22,7 +22,8 @@ GK_EXTERN_C_BEGIN
  * of the arc, in world coordinates: ends[0] the start, ends[1] the end.
  * MAFAIL when the orientation cannot carry the points (a projective last
  * row that sends one to infinity): false, both points in local
- * coordinates. True otherwise. */
+ * coordinates; MAFAIL too for an angle beyond the reach of MAsincos
+ * (points NaN). True otherwise. */
 GK_API int16_t GK_CDECL MAarendpts(StatusWord *st, const ConicRec *arc, Point3 ends[2]);
 
 /* Whether *angle lies on the arc from *start over *sweep (end points
