@@ -21,6 +21,11 @@ using geokern::detail::kTwoPi;
 // Input sweeps within this of 0 or of a whole turn keep that sweep exactly:
 // the image's end points coincide there and cannot tell the sweep apart.
 constexpr double kSweepSnap = 1e-6;
+// An image whose short principal semi-axis is below this fraction of the long
+// one is flat: what is left of the short axis is the rounding of the map
+// (some 1e-16 of the long axis times the map's condition), and its direction
+// is noise that must not orient the record.
+constexpr double kFlatRatio = 1e-12;
 
 const int16_t kDim4 = 4;
 const int32_t kOnePoint = 1;
@@ -112,10 +117,20 @@ int16_t MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec
     double b2 = 0.0;
     (void)MAlenvc(&ps, &xa, &a2);
     (void)MAlenvc(&ps, &ya, &b2);
-    Matrix4 w2l;
-    if (MA3protmx(f.word(), &c2, &X2, &Y2, w2l) != 0) {
-        (void)MAtrnmx(&ps, &kDim4, w2l, out.orientation);
-    } else if (f.code() == MAZDIV) {
+    const double long_axis = a2 > b2 ? a2 : b2;
+    const double short_axis = a2 > b2 ? b2 : a2;
+    bool flat = short_axis <= kFlatRatio * long_axis;
+    if (!flat) {
+        Matrix4 w2l;
+        if (MA3protmx(f.word(), &c2, &X2, &Y2, w2l) != 0) {
+            (void)MAtrnmx(&ps, &kDim4, w2l, out.orientation);
+        } else if (f.code() == MAZDIV) {
+            flat = true;
+        } else {
+            return f.success_or({MADGNRT, MAMULTSOLN});
+        }
+    }
+    if (flat) {
         // A flat image. Its short principal axis is zero only up to the
         // rounding of the map; the segment lies along the long one.
         Matrix4 m;
@@ -132,8 +147,6 @@ int16_t MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec
         } else {
             f.set(MAMULTSOLN);
         }
-    } else {
-        return f.success_or({MADGNRT, MAMULTSOLN});
     }
     out.semi_axis1 = a2;
     out.semi_axis2 = b2;

@@ -562,13 +562,15 @@ GK_API int16_t GK_CDECL MAbctoar(StatusWord *st, BspCurve *curve, ConicRec *arc)
  * arc's midpoint to the image of its end; input sweeps within 1e-6 of 0 or
  * 2 pi give 0 or 2 pi. A zero input semi-axis is computed as 1.0 and the
  * output's semi-axis of the same place set to 0.
- * MADGNRT, true, when the image is flat: a segment along its longer axis,
- * the other semi-axis 0, and start and sweep that trace the image of the arc
- * along it. MAMULTSOLN, true, when the image is a single point: both
- * semi-axes 0, start and sweep 0, the input's orientation. (A flat image also
- * leaves a trace of MA3protmx's MAZDIV.) MAINVALID, false, when T sends a
- * point of the construction to infinity; image untouched. True with MASUCC
- * otherwise. */
+ * MADGNRT, true, when the image is flat (its short principal semi-axis is
+ * at most 1e-12 of the long one, or MA3protmx finds no frame, which leaves
+ * MA3protmx's trace of MAZDIV): a segment along the long axis, the short
+ * semi-axis 0, and start and sweep that trace the image of the arc along it
+ * from the image of its start to the image of its end. MAMULTSOLN, true,
+ * when the image is a single point: both semi-axes 0, start and sweep 0, the
+ * input's orientation. MAINVALID, false, when T sends a point of the
+ * construction to infinity; MAFAIL, false, for a flat image that is not
+ * finite; image untouched in both. True with MASUCC otherwise. */
 GK_API int16_t GK_CDECL MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec *image);
 
 
