@@ -217,7 +217,7 @@ TEST(MAarxform, DegenerateCases) {
     EXPECT_EQ(MAarxform(&st, &circle, proj, &untouched), 0);
     EXPECT_EQ(st, MAINVALID);
     EXPECT_EQ(std::memcmp(&untouched, &arc, sizeof arc), 0);
-    EXPECT_EQ(log.entries(), (std::vector<gktest::TraceEntry>{{MAINVALID, "MAarxform"}}));
+    EXPECT_EQ(log.entries(), (std::vector<gktest::TraceEntry>{{MAINVALID, "MAptsxform"}, {MAINVALID, "MAarxform"}}));
 }
 
 }  // namespace
