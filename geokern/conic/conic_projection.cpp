@@ -103,6 +103,168 @@ Point3 local_at(const ConicRec &c, double t) {
     return {c.semi_axis1 * co, c.semi_axis2 * s, 0.0};
 }
 
+// The stationary points of the distance between a line (unit direction u
+// in world coordinates) and the ellipse c with non-zero semi-axes, in the
+// ellipse's local frame scaled to unit size (a' = a/s, b' = b/s). With Q0
+// the line's point nearest the centre and d the negated local direction, the
+// ellipse points where the line's perpendicular is normal to the ellipse have
+// ordinates y that are the real roots of a quartic built from c1..c5 below,
+// and abscissas +-(a'/b') sqrt(b'^2 - y^2); both signs are candidates, since
+// squaring lost which one is stationary.
+struct LineEllipseCandidates {
+    Point3 cand[8];   // candidate ellipse points, scaled local frame
+    Point3 foot[8];   // their feet on the line, same frame
+    double dist2[8];  // squared distances between the two
+    int count = 0;
+    bool parallel = false;  // no real root: stand-ins at ordinates b' and 0
+    Matrix4 back;           // scaled local frame to world, before adding the centre
+};
+
+void line_ellipse_candidates(const LineRec &line, const Point3 &u, const ConicRec &c, LineEllipseCandidates *out) {
+    StatusWord ps;
+    // Local frame scaled to unit size.
+    double scale = 0.0;
+    Matrix4 sm;
+    ConicRec unit;
+    const int16_t kind = 5;
+    (void)MAscalcp(&ps, &c, &kind, &scale, sm, &unit);
+    const double ap = unit.semi_axis1;
+    const double bp = unit.semi_axis2;
+    Point3 F;
+    double tf = 0.0;
+    (void)MAptlnproj(&ps, &c.centre, &line, &F, &tf);
+    Point3 q0 = to_local(c, F);
+    (void)MAscalvc(&ps, &scale, &q0, &q0);
+    Matrix4 rt;
+    (void)MAtrnmx(&ps, &kDim4, c.orientation, rt);
+    // The direction is rotated only: rt carries no translation.
+    Point3 v = u;
+    (void)MAptsxform(&ps, &kOnePoint, rt, &u, &v);
+    Point3 q1;
+    (void)MAaddvc(&ps, &q0, &v, &q1);
+    Point3 d;
+    (void)MAsubvc(&ps, &q0, &q1, &d);
+    double L2 = 0.0;
+    (void)MAdotvc(&ps, &d, &d, &L2);
+    double qd = 0.0;
+    (void)MAdotvc(&ps, &q0, &d, &qd);
+    const double e = -qd;
+    const double a2 = ap * ap;
+    const double b2 = bp * bp;
+    const double x0 = q0.x;
+    const double y0 = q0.y;
+    const double dx = d.x;
+    const double dy = d.y;
+    const double r = ap / bp;
+    const double c1 = a2 * r * dx * dx + (b2 - a2) * r * L2 - ap * bp * dy * dy;
+    const double c2 = ap * bp * (y0 * L2 + dy * e);
+    const double c3 = -2.0 * a2 * dx * dy;
+    const double c4 = -a2 * (L2 * x0 + dx * e);
+    const double c5 = a2 * b2 * dx * dy;
+    const double coef[5] = {c1 * c1 + c3 * c3, 2.0 * c3 * c4 - 2.0 * c1 * c2,
+                            2.0 * c3 * c5 + c4 * c4 + c2 * c2 - b2 * c1 * c1, 2.0 * b2 * c1 * c2 + 2.0 * c4 * c5,
+                            c5 * c5 - b2 * c2 * c2};
+    int16_t degree = 4;
+    const double *lead = coef;
+    if (std::fabs(coef[0]) < kLeadingCoefTol) {
+        degree = 3;
+        lead = coef + 1;
+        if (std::fabs(coef[1]) < kLeadingCoefTol) {
+            degree = 2;
+            lead = coef + 2;
+        }
+    }
+    double roots[4];
+    int16_t k = 0;
+    StatusWord rs;
+    if (MArpoly(&rs, &degree, lead, &k, roots) == 0 || k <= 0) {
+        // No real root (or nothing the root finder can use, such as a line
+        // along the axis of a circle): the line comes to no extremum.
+        roots[0] = bp;
+        roots[1] = 0.0;
+        k = 2;
+        out->parallel = true;
+    }
+
+    Point3 *cand = out->cand;
+    Point3 *foot = out->foot;
+    double *dist2 = out->dist2;
+    int count = 0;
+    const LineRec local_line{&q0, &q1};
+    for (int16_t i = 0; i < k && i < 4; ++i) {
+        double y = roots[i];
+        if (!(std::fabs(y) <= bp + kRootSlack)) continue;
+        if (y > bp) y = bp;
+        if (y < -bp) y = -bp;
+        const double x = r * sqrt_clamped(b2 - y * y);
+        cand[count] = {x, y, 0.0};
+        cand[count + 1] = {-x, y, 0.0};
+        for (int j = count; j < count + 2; ++j) {
+            double t = 0.0;
+            (void)MAptlnproj(&ps, &cand[j], &local_line, &foot[j], &t);
+            (void)MA2pt2dis(&ps, &cand[j], &foot[j], &dist2[j]);
+        }
+        count += 2;
+    }
+    out->count = count;
+    Matrix4 inv;
+    (void)MAinvscmx(&ps, sm, inv);
+    (void)MAmulmx(&ps, &kDim4, &kDim4, &kDim4, c.orientation, inv, out->back);
+}
+
+// A candidate of line_ellipse_candidates in world coordinates.
+Point3 candidate_world(const LineEllipseCandidates &lc, const ConicRec &c, int j) {
+    StatusWord ps;
+    Point3 w = lc.cand[j];
+    (void)MAptsxform(&ps, &kOnePoint, lc.back, &lc.cand[j], &w);
+    (void)MAaddvc(&ps, &w, &c.centre, &w);
+    return w;
+}
+
+// The nearest pair between the line and the arc c among the stationary points
+// of their distance that lie on the arc (for a line of zero length, the arc's
+// nearest point to it); returns its squared distance, or +infinity when there
+// is none. Writes the line point, the arc point and the line parameter.
+double nearest_interior(const LineRec &line, const ConicRec &c, Point3 *foot, Point3 *pt, double *t) {
+    StatusWord ps;
+    double best = HUGE_VAL;
+    Point3 dir;
+    (void)MAsubvc(&ps, line.end, line.start, &dir);
+    Point3 u;
+    if (MAunitvc(&ps, &dir, &u) == 0) {
+        Point3 sol[2];
+        int16_t n = 0;
+        if (MAptarproj(&ps, line.start, &c, &n, sol) == 0 || n < 1) return best;
+        *foot = *line.start;
+        *pt = sol[0];
+        *t = 0.0;
+        (void)MA2pt2dis(&ps, foot, pt, &best);
+        return best;
+    }
+    LineEllipseCandidates lc;
+    line_ellipse_candidates(line, u, c, &lc);
+    for (int j = 0; j < lc.count; ++j) {
+        const Point3 w = candidate_world(lc, c, j);
+        const Point3 q = to_local(c, w);
+        double ang = 0.0;
+        if (MAptangel(&ps, &q, &c, &ang) == 0) continue;
+        double start = c.start_angle;
+        if (MAangonar(&ps, &ang, &start, &c.sweep_angle) == 0) continue;
+        Point3 fw;
+        double tw = 0.0;
+        (void)MAptlnproj(&ps, &w, &line, &fw, &tw);
+        double d2 = 0.0;
+        (void)MA2pt2dis(&ps, &w, &fw, &d2);
+        if (d2 < best) {
+            best = d2;
+            *foot = fw;
+            *pt = w;
+            *t = tw;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 extern "C" {
@@ -385,12 +547,9 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
     return f.own_flag(true);
 }
 
-// Critical points of the distance between the line and the ellipse, in the
-// ellipse's local frame scaled to unit size (a' = a/s, b' = b/s). With Q0 the
-// line's point nearest the centre and d the negated unit direction, the
-// ellipse points (x, y) where the line's perpendicular is normal to the
-// ellipse have ordinates y that are the real roots of a quartic built from
-// c1..c5 below, and abscissas +-(a'/b') sqrt(b'^2 - y^2).
+// Extrema of the distance between the line and the ellipse: the nearest and
+// farthest of the stationary candidates of line_ellipse_candidates, and a
+// second pair among the candidates distinct from the nearest.
 int16_t MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellipse, Point3 *ln_min,
                       Point3 *ln_max, double *par, Point3 *el_min, Point3 *el_max, int16_t *n_min,
                       int16_t *n_max) {
@@ -441,90 +600,13 @@ int16_t MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellip
         return f.set(MADGNRT).success_bit();
     }
 
-    // Local frame scaled to unit size.
-    double scale = 0.0;
-    Matrix4 sm;
-    ConicRec unit;
-    const int16_t kind = 5;
-    (void)MAscalcp(&ps, &c, &kind, &scale, sm, &unit);
-    const double ap = unit.semi_axis1;
-    const double bp = unit.semi_axis2;
-    Point3 F;
-    double tf = 0.0;
-    (void)MAptlnproj(&ps, &c.centre, line, &F, &tf);
-    Point3 q0 = to_local(c, F);
-    (void)MAscalvc(&ps, &scale, &q0, &q0);
-    Matrix4 rt;
-    (void)MAtrnmx(&ps, &kDim4, c.orientation, rt);
-    // The direction is rotated only: rt carries no translation.
-    Point3 v = u;
-    (void)MAptsxform(&ps, &kOnePoint, rt, &u, &v);
-    Point3 q1;
-    (void)MAaddvc(&ps, &q0, &v, &q1);
-    Point3 d;
-    (void)MAsubvc(&ps, &q0, &q1, &d);
-    double L2 = 0.0;
-    (void)MAdotvc(&ps, &d, &d, &L2);
-    double qd = 0.0;
-    (void)MAdotvc(&ps, &q0, &d, &qd);
-    const double e = -qd;
-    const double a2 = ap * ap;
-    const double b2 = bp * bp;
-    const double x0 = q0.x;
-    const double y0 = q0.y;
-    const double dx = d.x;
-    const double dy = d.y;
-    const double r = ap / bp;
-    const double c1 = a2 * r * dx * dx + (b2 - a2) * r * L2 - ap * bp * dy * dy;
-    const double c2 = ap * bp * (y0 * L2 + dy * e);
-    const double c3 = -2.0 * a2 * dx * dy;
-    const double c4 = -a2 * (L2 * x0 + dx * e);
-    const double c5 = a2 * b2 * dx * dy;
-    const double coef[5] = {c1 * c1 + c3 * c3, 2.0 * c3 * c4 - 2.0 * c1 * c2,
-                            2.0 * c3 * c5 + c4 * c4 + c2 * c2 - b2 * c1 * c1, 2.0 * b2 * c1 * c2 + 2.0 * c4 * c5,
-                            c5 * c5 - b2 * c2 * c2};
-    int16_t degree = 4;
-    const double *lead = coef;
-    if (std::fabs(coef[0]) < kLeadingCoefTol) {
-        degree = 3;
-        lead = coef + 1;
-        if (std::fabs(coef[1]) < kLeadingCoefTol) {
-            degree = 2;
-            lead = coef + 2;
-        }
-    }
-    double roots[4];
-    int16_t k = 0;
-    StatusWord rs;
-    if (MArpoly(&rs, &degree, lead, &k, roots) == 0 || k <= 0) {
-        // No real root (or nothing the root finder can use, such as a line
-        // along the axis of a circle): the line comes to no extremum.
-        roots[0] = bp;
-        roots[1] = 0.0;
-        k = 2;
-        f.set(MAPARALLEL);
-    }
-
-    Point3 cand[8];
-    Point3 foot[8];
-    double dist2[8];
-    int count = 0;
-    const LineRec local_line{&q0, &q1};
-    for (int16_t i = 0; i < k && i < 4; ++i) {
-        double y = roots[i];
-        if (!(std::fabs(y) <= bp + kRootSlack)) continue;
-        if (y > bp) y = bp;
-        if (y < -bp) y = -bp;
-        const double x = r * sqrt_clamped(b2 - y * y);
-        cand[count] = {x, y, 0.0};
-        cand[count + 1] = {-x, y, 0.0};
-        for (int j = count; j < count + 2; ++j) {
-            double t = 0.0;
-            (void)MAptlnproj(&ps, &cand[j], &local_line, &foot[j], &t);
-            (void)MA2pt2dis(&ps, &cand[j], &foot[j], &dist2[j]);
-        }
-        count += 2;
-    }
+    LineEllipseCandidates lc;
+    line_ellipse_candidates(*line, u, c, &lc);
+    if (lc.parallel) f.set(MAPARALLEL);
+    const int count = lc.count;
+    const Point3 *cand = lc.cand;
+    const Point3 *foot = lc.foot;
+    const double *dist2 = lc.dist2;
     if (count == 0) {
         if (f.succeeded()) f.set(MAFAIL);
         return f.success_bit();
@@ -561,18 +643,7 @@ int16_t MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellip
         }
     }
 
-    // Back to world: orientation . inverse scaling, then the centre.
-    Matrix4 inv;
-    (void)MAinvscmx(&ps, sm, inv);
-    Matrix4 back;
-    (void)MAmulmx(&ps, &kDim4, &kDim4, &kDim4, c.orientation, inv, back);
-    auto world = [&](int j) {
-        Point3 w = cand[j];
-        StatusWord ws;
-        (void)MAptsxform(&ws, &kOnePoint, back, &cand[j], &w);
-        (void)MAaddvc(&ws, &w, &c.centre, &w);
-        return w;
-    };
+    auto world = [&](int j) { return candidate_world(lc, c, j); };
     for (int i = 0; i < nsel; ++i) {
         el_min[i] = world(sel_min[i]);
         el_max[i] = world(sel_max[i]);
@@ -632,7 +703,9 @@ int16_t MAlnelproj(StatusWord *st, const LineRec *line, const ConicRec *ellipse,
 }
 
 // Nearest pair(s) between the line and an arc: the whole ellipse's nearest
-// pairs whose ellipse point lies on the sweep, else the nearer arc end.
+// pairs whose ellipse point lies on the sweep; else the nearer arc end, unless
+// a stationary point of the distance on the arc is nearer still (a line
+// skew to the ellipse's plane can have a second local minimum there).
 int16_t MAlnarproj(StatusWord *st, const LineRec *line, const ConicRec *arc, Point3 *ln_pts, Point3 *ar_pts,
                    double *par, int16_t *n) {
     Frame f(st);
@@ -690,7 +763,17 @@ int16_t MAlnarproj(StatusWord *st, const LineRec *line, const ConicRec *arc, Poi
         ar_pts[0] = S;
         par[0] = us;
         kept = 1;
-        if (std::fabs(de - ds) >= kEqualDist2) {
+        Point3 fi;
+        Point3 I;
+        double ui = 0.0;
+        const double di = nearest_interior(*line, c, &fi, &I, &ui);
+        if (di < (ds < de ? ds : de) - kEqualDist2) {
+            // The whole ellipse's nearest points are off the arc, but another
+            // stationary point on it is nearer than both ends.
+            ln_pts[0] = fi;
+            ar_pts[0] = I;
+            par[0] = ui;
+        } else if (std::fabs(de - ds) >= kEqualDist2) {
             if (de <= ds) {
                 ln_pts[0] = fe;
                 ar_pts[0] = E;

@@ -533,4 +533,54 @@ TEST(MAlnarproj, AgreesWithDenseSamplesOfTheArc) {
     }
 }
 
+// Lines in any direction: a skew line can have two local minima of distance
+// to the ellipse, and the arc may hold the one that is not the ellipse's
+// nearest.
+TEST(MAlnarproj, SkewLinesAgreeWithDenseSamplesOfTheArc) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0), ang(-7.0, 7.0), sw(-kTwoPi, kTwoPi);
+    for (int k = 0; k < 300; ++k) {
+        ConicRec arc = random_conic(rng);
+        arc.start_angle = ang(rng);
+        arc.sweep_angle = sw(rng);
+        const double r = 2.5 * std::max(arc.semi_axis1, arc.semi_axis2);
+        Point3 s = world_of(arc, {r * u(rng), r * u(rng), r * u(rng)});
+        Point3 t = world_of(arc, {r * u(rng), r * u(rng), r * u(rng)});
+        const LineRec line{&s, &t};
+        Point3 lp[2], ap[2];
+        double tp[2];
+        int16_t n = 0;
+        StatusWord st = 0;
+        ASSERT_EQ(MAlnarproj(&st, &line, &arc, lp, ap, tp, &n), 1);
+        ASSERT_GE(n, 1);
+        const Point3 d{t.x - s.x, t.y - s.y, t.z - s.z};
+        const double dd = d.x * d.x + d.y * d.y + d.z * d.z;
+        const double lo = dense_min(
+            [&](double a) {
+                const Point3 q = point_at(arc, a);
+                const double f = ((q.x - s.x) * d.x + (q.y - s.y) * d.y + (q.z - s.z) * d.z) / dd;
+                return dist(q, {s.x + f * d.x, s.y + f * d.y, s.z + f * d.z});
+            },
+            arc.start_angle, arc.sweep_angle, 20000);
+        EXPECT_NEAR(dist(lp[0], ap[0]), lo, 1e-7 * r) << k;
+        EXPECT_LT(off_ellipse(arc, ap[0]), 1e-10);
+    }
+}
+
+// A line of zero length is a point: the arc's nearest point to it.
+TEST(MAlnarproj, ZeroLengthLineIsAPoint) {
+    const ConicRec arc = conic(3.0, 1.0, {0.0, 0.0, 0.0}, 0.2, 1.0);
+    Point3 p{3.5, 1.5, 0.0};
+    const LineRec dot{&p, &p};
+    Point3 lp[2], ap[2];
+    double tp[2];
+    int16_t n = 0;
+    StatusWord st = 0;
+    ASSERT_EQ(MAlnarproj(&st, &dot, &arc, lp, ap, tp, &n), 1);
+    ASSERT_EQ(n, 1);
+    const double truth = arc_distance_oracle(arc, p, arc.start_angle, arc.sweep_angle, 10000);
+    EXPECT_NEAR(dist(ap[0], p), truth, 1e-9);
+    expect_point(lp[0], p);
+}
+
 }  // namespace

@@ -427,8 +427,10 @@ GK_API int16_t GK_CDECL MAlnelproj(StatusWord *st, const LineRec *line, const Co
 
 /* Nearest pair(s) between the infinite line and the arc (23 doubles read):
  * those of MAlnelproj whose ellipse point lies on the arc; when none does,
- * the arc end nearer to the line (both ends, n = 2, when they are equally
- * near within 1e-7 in squared distance and distinct by 1e-7 in a
+ * the nearest of the stationary points of the distance that lie on the arc
+ * if it is nearer than both ends by more than 1e-7 in squared distance,
+ * otherwise the arc end nearer to the line (both ends, n = 2, when they are
+ * equally near within 1e-7 in squared distance and distinct by 1e-7 in a
  * coordinate).
  *   ln_pts, ar_pts  out  room for 2 points each;  par  out  room for 2
  *   n               out  1 or 2 (0 on failure)
