@@ -194,10 +194,12 @@ TEST_F(CurveConics, RefusedCurves) {
     // A cubic polynomial curve is no conic; nor is a parabola.
     Curve cubic(4, {{0, 0, 0}, {1, 2, 0}, {2, -1, 0}, {3, 0, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
     Curve parabola(3, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}}, {0, 0, 0, 1, 1, 1});
+    // Small enough for both routines to lower the kernel's tolerance first.
+    Curve tiny_parabola(3, {{0, 0, 0}, {1e-5, 2e-5, 0}, {2e-5, 0, 0}}, {0, 0, 0, 1, 1, 1});
     struct Case {
         const char *name;
         BspCurve *c;
-    } cases[] = {{"cubic", &cubic.c}, {"parabola", &parabola.c}};
+    } cases[] = {{"cubic", &cubic.c}, {"parabola", &parabola.c}, {"tiny parabola", &tiny_parabola.c}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TraceLog log;
@@ -226,6 +228,22 @@ TEST_F(CurveConics, TinyCircle) {
     EXPECT_NEAR(back.semi_axis1, 1e-5, 1e-15);
     EXPECT_NEAR(back.sweep_angle, 2.0, 1e-9);
     EXPECT_LT(dist(point_at(back, back.start_angle), point_at(arc, 0.5)), 1e-14);
+}
+
+// An ellipse whose semi-axes differ by less than the kernel's default
+// distance tolerance is still told from a circle: the analysis runs with the
+// tolerance lowered to the curve's size.
+TEST_F(CurveConics, SmallEllipseIsNoCircle) {
+    const ConicRec e = conic(1e-6, 0.995e-6, {0.1, 0.2, 0.3});
+    Curve cv;
+    curve_room(cv);
+    StatusWord st = 0;
+    ASSERT_EQ(MAeltobc(&st, &e, &cv.c), 1);
+    ConicRec back;
+    ASSERT_EQ(MAbctoel(&st, &cv.c, &back), 1);
+    EXPECT_EQ(st, MASUCC);
+    EXPECT_NEAR(back.semi_axis1, 1e-6, 1e-15);
+    EXPECT_NEAR(back.semi_axis2, 0.995e-6, 1e-15);
 }
 
 }  // namespace
