@@ -18,7 +18,7 @@ GK_EXTERN_C_BEGIN
  * The informational MADGNRT (bit 0 set, never traced) marks a zero sweep, a
  * zero semi-axis or an angle found from one semi-axis only. */
 
-/* Start point (angle start_angle) and end point (start_angle + sweep_angle)
+/** Start point (angle start_angle) and end point (start_angle + sweep_angle)
  * of the arc, in world coordinates: ends[0] the start, ends[1] the end.
  * MAFAIL when the orientation cannot carry the points (a projective last
  * row that sends one to infinity): false, both points in local
@@ -26,7 +26,7 @@ GK_EXTERN_C_BEGIN
  * (points NaN). True otherwise. */
 GK_API int16_t GK_CDECL MAarendpts(StatusWord *st, const ConicRec *arc, Point3 ends[2]);
 
-/* Whether *angle lies on the arc from *start over *sweep (end points
+/** Whether *angle lies on the arc from *start over *sweep (end points
  * included), all in radians. With d = angle - start brought into [0, 2 pi]
  * (sweep > 0) or [-2 pi, 0] (sweep < 0) by whole turns: on the arc when
  * d <= sweep, resp. sweep <= d. A sweep of exactly 2 pi holds every angle;
@@ -39,7 +39,7 @@ GK_API int16_t GK_CDECL MAarendpts(StatusWord *st, const ConicRec *arc, Point3 e
  * Result: on the arc (not a success flag); MASUCC or MADGNRT. */
 GK_API int16_t GK_CDECL MAangonar(StatusWord *st, double *angle, double *start, const double *sweep);
 
-/* The segment an arc with a zero semi-axis collapses to, in world
+/** The segment an arc with a zero semi-axis collapses to, in world
  * coordinates, written through seg->start and seg->end (caller storage).
  * The full conic along local y gives (0, -semi_axis2)..(0, semi_axis2),
  * along x (-semi_axis1, 0)..(semi_axis1, 0); a partial arc gives the span
@@ -49,12 +49,12 @@ GK_API int16_t GK_CDECL MAangonar(StatusWord *st, double *angle, double *start, 
  * True otherwise. */
 GK_API int16_t GK_CDECL MAdegenar(StatusWord *st, const ConicRec *arc, const LineRec *seg);
 
-/* *out = *angle reduced by whole turns of 2 pi into [0, 2 pi). A tiny
+/** *out = *angle reduced by whole turns of 2 pi into [0, 2 pi). A tiny
  * negative angle whose sum with 2 pi rounds to 2 pi gives 0. Not-finite
  * angles give NaN. Always true, MASUCC. out may be angle. */
 GK_API int16_t GK_CDECL MAangstand(StatusWord *st, const double *angle, double *out);
 
-/* The parameter u in [0, 1] of the angle on the full circle written as the
+/** The parameter u in [0, 1] of the angle on the full circle written as the
  * rational quadratic curve of three 120-degree segments (each a third of
  * [0, 1], weights 1, 0.5, 1; the form of MAeltobc): the angle, made
  * standard, picks its segment; the segment's parameter s solves
@@ -64,12 +64,12 @@ GK_API int16_t GK_CDECL MAangstand(StatusWord *st, const double *angle, double *
  * unwritten. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAangtou(StatusWord *st, const double *angle, double *u);
 
-/* The world point of the conic at parametric angle *angle. The codes of the
+/** The world point of the conic at parametric angle *angle. The codes of the
  * routines it calls are dropped (an angle beyond the reach of MAsincos
  * gives NaN coordinates): always true, MASUCC. */
 GK_API int16_t GK_CDECL MAangptel(StatusWord *st, const double *angle, const ConicRec *conic, Point3 *pt);
 
-/* Parametric angle of the local point pt (the conic's own frame; z is not
+/** Parametric angle of the local point pt (the conic's own frame; z is not
  * read): MAatan2(y / semi_axis2, x / semi_axis1) in [0, 2 pi). The point
  * need not lie on the conic. With semi_axis2 = 0 the angle is
  * MAacos(x / semi_axis1) in [0, pi]; with semi_axis1 = 0 it is
@@ -79,12 +79,12 @@ GK_API int16_t GK_CDECL MAangptel(StatusWord *st, const double *angle, const Con
  * True with MASUCC or MADGNRT. */
 GK_API int16_t GK_CDECL MAptangel(StatusWord *st, const Point3 *pt, const ConicRec *conic, double *angle);
 
-/* MAptangel of a world point, first carried into the conic's local frame
+/** MAptangel of a world point, first carried into the conic's local frame
  * (subtract centre, apply the transposed orientation). Codes and result of
  * MAptangel. */
 GK_API int16_t GK_CDECL MAptwcangel(StatusWord *st, const Point3 *pt, const ConicRec *conic, double *angle);
 
-/* Whether the parametric angle of the world point pt lies within the arc's
+/** Whether the parametric angle of the world point pt lies within the arc's
  * sweep (an angular test: the point need not lie on the curve), by
  * MAangonar with the record's own start_angle, so a zero sweep stores
  * MADGNRT and writes the reduced start angle back into the record. An arc
@@ -93,16 +93,16 @@ GK_API int16_t GK_CDECL MAptwcangel(StatusWord *st, const Point3 *pt, const Coni
  * collapsed arc's segment) answers false with MASUCC. */
 GK_API int16_t GK_CDECL MAptonar(StatusWord *st, const Point3 *pt, ConicRec *arc);
 
-/* Area semi_axis1 semi_axis2 pi of the ellipse (no check of sign).
+/** Area semi_axis1 semi_axis2 pi of the ellipse (no check of sign).
  * Always true, MASUCC. Reads 21 doubles. */
 GK_API int16_t GK_CDECL MAelarea(StatusWord *st, const ConicRec *ellipse, double *area);
 
-/* The full arc of the ellipse: semi-axes, centre and orientation copied
+/** The full arc of the ellipse: semi-axes, centre and orientation copied
  * (21 doubles read), start_angle 0, sweep_angle 2 pi (23 written). arc may
  * be ellipse. True, MASUCC. */
 GK_API int16_t GK_CDECL MAeltoar(StatusWord *st, const ConicRec *ellipse, ConicRec *arc);
 
-/* Axis-aligned box of the whole ellipse (21 doubles read). World
+/** Axis-aligned box of the whole ellipse (21 doubles read). World
  * coordinate k is c_k + A cos t + B sin t (A = orientation[k][0]
  * semi_axis1, B = orientation[k][1] semi_axis2); its extremes lie at
  * t1 = atan(B / A) and t1 + pi. angles (6 doubles, out) receive the
@@ -113,7 +113,7 @@ GK_API int16_t GK_CDECL MAeltoar(StatusWord *st, const ConicRec *ellipse, ConicR
 GK_API int16_t GK_CDECL MAelextents(StatusWord *st, const ConicRec *ellipse, Point3 *low, Point3 *high,
                                     double angles[6]);
 
-/* Axis-aligned box of the arc: the ellipse's box when all six extreme
+/** Axis-aligned box of the arc: the ellipse's box when all six extreme
  * angles lie on the arc, otherwise the box of the extremes on it and the
  * two end points. Codes of MAelextents, MAarendpts and MApyextents
  * (shared). True only with MASUCC. */
@@ -443,14 +443,14 @@ GK_API int16_t GK_CDECL MAlnarproj(StatusWord *st, const LineRec *line, const Co
 
 /* ---- Conics to B-spline curves ---- */
 
-/* Room MAartobc needs in the output curve: the full conic has 7 poles and
+/** Room MAartobc needs in the output curve: the full conic has 7 poles and
  * 10 knots; a partial arc of a quarter turn or more is the kernel's arc of
  * up to four segments (BSprepcarc). */
 #define GK_MAARTOBC_MAX_POLES 9
 #define GK_MAARTOBC_MAX_KNOTS 12
 #define GK_MAARTOBC_MAX_WEIGHTS 9
 
-/* The arc as an exact rational quadratic curve (order 3, poles stored
+/** The arc as an exact rational quadratic curve (order 3, poles stored
  * multiplied by their weights, end weights 1), in world coordinates,
  * written into the arrays `curve` points to (sizes above); `boundaries`
  * is set to null. The curve starts at the arc's start point and turns in
@@ -472,12 +472,12 @@ GK_API int16_t GK_CDECL MAlnarproj(StatusWord *st, const LineRec *line, const Co
  * unspecified. True otherwise. curve must not share storage with arc. */
 GK_API int16_t GK_CDECL MAartobc(StatusWord *st, const ConicRec *arc, BspCurve *curve);
 
-/* Room MAeltobc writes in the output curve. */
+/** Room MAeltobc writes in the output curve. */
 #define GK_MAELTOBC_POLES 7
 #define GK_MAELTOBC_KNOTS 10
 #define GK_MAELTOBC_WEIGHTS 7
 
-/* The whole ellipse or circle (21 doubles read) as the exact rational
+/** The whole ellipse or circle (21 doubles read) as the exact rational
  * quadratic curve of three 120-degree segments, from the end of the local
  * x axis counter-clockwise about the local z axis: local weighted poles
  * (a, 0), 0.5 (a, sqrt3 b), (-a/2, sqrt3 b/2), 0.5 (-2a, 0),
@@ -489,13 +489,13 @@ GK_API int16_t GK_CDECL MAartobc(StatusWord *st, const ConicRec *arc, BspCurve *
  * the centre). Always true. */
 GK_API int16_t GK_CDECL MAeltobc(StatusWord *st, const ConicRec *ellipse, BspCurve *curve);
 
-/* Room MAcntobs writes in the output surface. */
+/** Room MAcntobs writes in the output surface. */
 #define GK_MACNTOBS_POLES 14
 #define GK_MACNTOBS_U_KNOTS 10
 #define GK_MACNTOBS_V_KNOTS 4
 #define GK_MACNTOBS_WEIGHTS 14
 
-/* The frustum as the ruled rational surface between its two circles:
+/** The frustum as the ruled rational surface between its two circles:
  * u order 3 (the MAeltobc form of each circle, 7 poles a row, knots
  * 0 0 0 1/3 1/3 2/3 2/3 1 1 1), v order 2 (knots 0 0 1 1); the first row
  * of poles and weights is circle 1, the second circle 2. Header: u_closed
@@ -504,10 +504,10 @@ GK_API int16_t GK_CDECL MAeltobc(StatusWord *st, const ConicRec *ellipse, BspCur
  * (always true). */
 GK_API int16_t GK_CDECL MAcntobs(StatusWord *st, const ConeRec *cone, BspSurface *surface);
 
-/* Number of points MApyfrar writes for n = floor(|sweep / step|) steps. */
+/** Number of points MApyfrar writes for n = floor(|sweep / step|) steps. */
 #define GK_MAPYFRAR_POINTS(n) ((n) + 2)
 
-/* Points of the arc at equal steps of the parametric angle, from the start
+/** Points of the arc at equal steps of the parametric angle, from the start
  * point on: n = floor(|sweep / step|) steps of |step| in the sweep's
  * direction, then the end point when n |step| differs from |sweep|
  * (pts->count n + 1 or n + 2; room for GK_MAPYFRAR_POINTS(n)). An arc with
