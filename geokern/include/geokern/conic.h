@@ -337,12 +337,12 @@ GK_API int16_t GK_CDECL MAeasmpsmconstr(StatusWord *st, const Point3 *a, const P
  * MAFAIL with no solution. Output arrays must not share storage with the
  * inputs. */
 
-/* Room for the candidates of MAptelroots. */
+/** Room for the candidates of MAptelroots. */
 #define GK_MAPTELROOTS_CANDIDATES 8
-/* Room for the solutions of the point and line projections. */
+/** Room for the solutions of the point and line projections. */
 #define GK_CONIC_PROJ_SOLUTIONS 2
 
-/* Feet of the normals from p (in the ellipse's local frame) to the ellipse
+/** Feet of the normals from p (in the ellipse's local frame) to the ellipse
  * x^2/a^2 + y^2/b^2 = 1 (a = semi_axis1, b = semi_axis2), in pairs, z = 0:
  * in general position the pairs (x, +-y) for each real root x of the
  * normal-foot quartic in x, ascending (roots beyond +-a give the vertex
@@ -359,7 +359,7 @@ GK_API int16_t GK_CDECL MAeasmpsmconstr(StatusWord *st, const Point3 *a, const P
 GK_API int16_t GK_CDECL MAptelroots(StatusWord *st, const Point3 *p, const ConicRec *ellipse, int16_t *n,
                                     Point3 *cand);
 
-/* The point(s) of the ellipse or circle nearest to P (21 doubles read).
+/** The point(s) of the ellipse or circle nearest to P (21 doubles read).
  *   n    out  1; 2 when P lies exactly on a symmetry line of an ellipse and
  *             the mirror image of the nearest point is as near (the centre
  *             of an ellipse gives the two ends of its minor axis); -1 for a
@@ -373,7 +373,7 @@ GK_API int16_t GK_CDECL MAptelroots(StatusWord *st, const Point3 *p, const Conic
 GK_API int16_t GK_CDECL MAptelproj(StatusWord *st, const Point3 *P, const ConicRec *ellipse, int16_t *n,
                                    Point3 *sol);
 
-/* The point(s) of the arc (23 doubles read) nearest to P.
+/** The point(s) of the arc (23 doubles read) nearest to P.
  *   n    out  number of solutions: 1; 2 when both end points are exactly
  *             equally near and no point inside the arc is nearer, or the
  *             whole ellipse's two nearest points both lie on the arc; -1 for
@@ -390,7 +390,7 @@ GK_API int16_t GK_CDECL MAptelproj(StatusWord *st, const Point3 *P, const ConicR
 GK_API int16_t GK_CDECL MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t *n,
                                    Point3 *sol);
 
-/* Extrema of the distance between the infinite line and the ellipse (21
+/** Extrema of the distance between the infinite line and the ellipse (21
  * doubles read): the ellipse points where the distance to the line is
  * stationary, found as the real roots of a quartic in the ellipse's
  * unit-scaled local frame, with their feet on the line.
@@ -414,7 +414,7 @@ GK_API int16_t GK_CDECL MAlnelextrema(StatusWord *st, const LineRec *line, const
                                       Point3 *ln_min, Point3 *ln_max, double *par, Point3 *el_min,
                                       Point3 *el_max, int16_t *n_min, int16_t *n_max);
 
-/* Nearest pair(s) between the infinite line and the ellipse: the minima of
+/** Nearest pair(s) between the infinite line and the ellipse: the minima of
  * MAlnelextrema; with two, both stay when their squared distances differ by
  * less than 1e-7, else only the nearer (n = 1).
  *   ln_pts, el_pts  out  room for 2 points each;  par  out  room for 2
@@ -425,7 +425,7 @@ GK_API int16_t GK_CDECL MAlnelextrema(StatusWord *st, const LineRec *line, const
 GK_API int16_t GK_CDECL MAlnelproj(StatusWord *st, const LineRec *line, const ConicRec *ellipse, Point3 *ln_pts,
                                    Point3 *el_pts, double *par, int16_t *n);
 
-/* Nearest pair(s) between the infinite line and the arc (23 doubles read):
+/** Nearest pair(s) between the infinite line and the arc (23 doubles read):
  * those of MAlnelproj whose ellipse point lies on the arc; when none does,
  * the nearest of the stationary points of the distance that lie on the arc
  * if it is nearer than both ends by more than 1e-7 in squared distance,
@@ -529,7 +529,7 @@ GK_API int16_t GK_CDECL MApyfrar(StatusWord *st, const ConicRec *arc, const doub
  * curve's poles are divided by their weights and multiplied back during the
  * call (which may change them in the last unit). */
 
-/* The whole ellipse or circle of `curve`: centre, semi-axes and orientation
+/** The whole ellipse or circle of `curve`: centre, semi-axes and orientation
  * (the first 21 doubles of `ellipse` are written). Local x points to the end
  * of the first axis (for a circle to the curve's first pole, so angle 0 is
  * the curve's start); local z is the normal of the poles' plane, turned to
@@ -543,7 +543,7 @@ GK_API int16_t GK_CDECL MApyfrar(StatusWord *st, const ConicRec *arc, const doub
  * its tolerance; the record is then partly written. True otherwise. */
 GK_API int16_t GK_CDECL MAbctoel(StatusWord *st, BspCurve *curve, ConicRec *ellipse);
 
-/* The arc of `curve` (all 23 doubles written): the ellipse of MAbctoel with
+/** The arc of `curve` (all 23 doubles written): the ellipse of MAbctoel with
  * start_angle (in [0, 2 pi), or its negation) and a positive sweep_angle
  * such that the record traces the curve from its start to its end in the
  * curve's own direction; when the curve runs clockwise about MAbctoel's
@@ -556,7 +556,7 @@ GK_API int16_t GK_CDECL MAbctoar(StatusWord *st, BspCurve *curve, ConicRec *arc)
 
 /* ---- Arc transformation ---- */
 
-/* The image of the arc or ellipse under the affine (or, through MAptsxform,
+/** The image of the arc or ellipse under the affine (or, through MAptsxform,
  * projective) map T, as a conic record (23 doubles read and written; image
  * may be arc). The image's principal axes come from MAnewaxes, its centre is
  * T(centre), its start angle that of the image of the start point in
