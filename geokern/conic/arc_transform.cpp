@@ -87,14 +87,24 @@ int16_t MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec
     for (int i = 0; i < 16; ++i) tm[i] = T[i];
     const bool zero_a = is_exact_zero(in.semi_axis1);
     const bool zero_b = is_exact_zero(in.semi_axis2);
-    if (zero_a) in.semi_axis1 = 1.0;
-    if (zero_b) in.semi_axis2 = 1.0;
+    // A record with one zero semi-axis is a segment, and so is its image
+    // (or a point): it is mapped as one. The principal axes of an ellipse put
+    // in its place would mix the two axes under a shear.
+    const bool collapsed = zero_a != zero_b;
 
     StatusWord ps;
     Point3 X;
     Point3 Y;
     double t = 0.0;
-    (void)MAnewaxes(&ps, &X, &t, &Y, &in, tm);
+    if (collapsed) {
+        const double quarter = kHalfPi;
+        (void)MAangptel(&ps, &t, &in, &X);
+        (void)MAangptel(&ps, &quarter, &in, &Y);
+    } else {
+        if (zero_a) in.semi_axis1 = 1.0;
+        if (zero_b) in.semi_axis2 = 1.0;
+        (void)MAnewaxes(&ps, &X, &t, &Y, &in, tm);
+    }
     Point3 ends[2];
     (void)MAarendpts(&ps, &in, ends);
     Point3 c2;
@@ -119,7 +129,7 @@ int16_t MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec
     (void)MAlenvc(&ps, &ya, &b2);
     const double long_axis = a2 > b2 ? a2 : b2;
     const double short_axis = a2 > b2 ? b2 : a2;
-    bool flat = short_axis <= kFlatRatio * long_axis;
+    bool flat = collapsed || short_axis <= kFlatRatio * long_axis;
     if (!flat) {
         Matrix4 w2l;
         if (MA3protmx(f.word(), &c2, &X2, &Y2, w2l) != 0) {

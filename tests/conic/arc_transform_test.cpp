@@ -129,49 +129,80 @@ TEST(MAarxform, InPlace) {
     EXPECT_EQ(std::memcmp(&arc, &separate, sizeof arc), 0);
 }
 
-// Flat images: the segment record traces the image of the arc, from the image
-// of its start to the image of its end, over the same stretch of the segment.
+// The segment record `out` traces the image of the arc under T: from the
+// image of its start to the image of its end, over the same stretch of the
+// segment (the extremes along the direction v of the image line).
+void expect_traces_segment_image(const ConicRec &arc, const double *T, const ConicRec &out, const Point3 &v,
+                                 double scale) {
+    EXPECT_TRUE(out.semi_axis1 == 0.0 || out.semi_axis2 == 0.0);
+    const double tol = 1e-7 * (scale + 1.0);
+    const Point3 s_img = apply(T, point_at(arc, arc.start_angle));
+    const Point3 e_img = apply(T, point_at(arc, arc.start_angle + arc.sweep_angle));
+    EXPECT_LT(dist(point_at(out, out.start_angle), s_img), tol);
+    EXPECT_LT(dist(point_at(out, out.start_angle + out.sweep_angle), e_img), tol);
+    auto along = [&](const Point3 &p) { return p.x * v.x + p.y * v.y + p.z * v.z; };
+    double lo_in = 1e300, hi_in = -1e300, lo_out = 1e300, hi_out = -1e300;
+    for (int i = 0; i <= 2000; ++i) {
+        const double a = along(apply(T, point_at(arc, arc.start_angle + arc.sweep_angle * i / 2000)));
+        const double b = along(point_at(out, out.start_angle + out.sweep_angle * i / 2000));
+        lo_in = std::min(lo_in, a);
+        hi_in = std::max(hi_in, a);
+        lo_out = std::min(lo_out, b);
+        hi_out = std::max(hi_out, b);
+    }
+    const double vn = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    EXPECT_NEAR(lo_out, lo_in, 1e-5 * scale * vn + 1e-9);
+    EXPECT_NEAR(hi_out, hi_in, 1e-5 * scale * vn + 1e-9);
+}
+
+// Flat images of maps of rank one, p -> o + (n . p) v.
 TEST(MAarxform, FlatImagesTraceTheMappedArc) {
     std::mt19937_64 rng(67);
     std::uniform_real_distribution<double> st(-8.0, 8.0), sw(-kTwoPi, kTwoPi), u(-1.0, 1.0);
-    int flat = 0;
     for (int k = 0; k < 300; ++k) {
+        SCOPED_TRACE(k);
         ConicRec arc = random_conic(rng);
         arc.start_angle = st(rng);
         arc.sweep_angle = sw(rng);
-        // A map of rank one: every point goes to o + (n . p) v.
         const Point3 n{u(rng), u(rng), u(rng)}, v{u(rng), u(rng), u(rng)}, o{u(rng), u(rng), u(rng)};
         double T[16] = {v.x * n.x, v.x * n.y, v.x * n.z, o.x, v.y * n.x, v.y * n.y, v.y * n.z, o.y,
                         v.z * n.x, v.z * n.y, v.z * n.z, o.z, 0.0,       0.0,       0.0,       1.0};
         ConicRec out;
         StatusWord s = 0;
-        ASSERT_EQ(MAarxform(&s, &arc, T, &out), 1) << k;
-        ASSERT_EQ(s, MADGNRT) << k;
-        ++flat;
-        EXPECT_TRUE(out.semi_axis1 == 0.0 || out.semi_axis2 == 0.0);
+        ASSERT_EQ(MAarxform(&s, &arc, T, &out), 1);
+        ASSERT_EQ(s, MADGNRT);
         const double scale = std::max(arc.semi_axis1, arc.semi_axis2) * std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) *
                              std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        const double tol = 1e-7 * (scale + 1.0);
-        const Point3 s_img = apply(T, point_at(arc, arc.start_angle));
-        const Point3 e_img = apply(T, point_at(arc, arc.start_angle + arc.sweep_angle));
-        EXPECT_LT(dist(point_at(out, out.start_angle), s_img), tol) << k;
-        EXPECT_LT(dist(point_at(out, out.start_angle + out.sweep_angle), e_img), tol) << k;
-        // Same stretch: the extremes of the coordinate along v.
-        auto along = [&](const Point3 &p) { return (p.x - o.x) * v.x + (p.y - o.y) * v.y + (p.z - o.z) * v.z; };
-        double lo_in = 1e300, hi_in = -1e300, lo_out = 1e300, hi_out = -1e300;
-        for (int i = 0; i <= 2000; ++i) {
-            const double a = along(apply(T, point_at(arc, arc.start_angle + arc.sweep_angle * i / 2000)));
-            const double b = along(point_at(out, out.start_angle + out.sweep_angle * i / 2000));
-            lo_in = std::min(lo_in, a);
-            hi_in = std::max(hi_in, a);
-            lo_out = std::min(lo_out, b);
-            hi_out = std::max(hi_out, b);
-        }
-        const double vv = v.x * v.x + v.y * v.y + v.z * v.z;
-        EXPECT_NEAR(lo_out, lo_in, 1e-5 * scale * vv + 1e-9) << k;
-        EXPECT_NEAR(hi_out, hi_in, 1e-5 * scale * vv + 1e-9) << k;
+        expect_traces_segment_image(arc, T, out, v, scale);
     }
-    EXPECT_EQ(flat, 300);
+}
+
+// An arc with one zero semi-axis is a segment: under any affine map its image
+// is the segment through the images of its points.
+TEST(MAarxform, CollapsedArcsUnderAffineMaps) {
+    std::mt19937_64 rng(71);
+    std::uniform_real_distribution<double> st(-8.0, 8.0), sw(-kTwoPi, kTwoPi);
+    for (int k = 0; k < 200; ++k) {
+        SCOPED_TRACE(k);
+        ConicRec arc = random_conic(rng);
+        (k % 2 == 0 ? arc.semi_axis1 : arc.semi_axis2) = 0.0;
+        arc.start_angle = st(rng);
+        arc.sweep_angle = sw(rng);
+        double T[16];
+        random_affine(rng, T);
+        ConicRec out;
+        StatusWord s = 0;
+        ASSERT_EQ(MAarxform(&s, &arc, T, &out), 1);
+        ASSERT_EQ(s, MADGNRT);
+        // The image line runs along T applied to the non-zero axis.
+        const int j = k % 2 == 0 ? 1 : 0;
+        const Point3 ax = axis(arc, j);
+        const Point3 v{T[0] * ax.x + T[1] * ax.y + T[2] * ax.z, T[4] * ax.x + T[5] * ax.y + T[6] * ax.z,
+                       T[8] * ax.x + T[9] * ax.y + T[10] * ax.z};
+        double scale = 0.0;
+        for (int i = 0; i < 12; ++i) scale = std::max(scale, std::fabs(T[i]));
+        expect_traces_segment_image(arc, T, out, v, scale * std::max(arc.semi_axis1, arc.semi_axis2));
+    }
 }
 
 TEST(MAarxform, DegenerateCases) {

@@ -562,8 +562,9 @@ GK_API int16_t GK_CDECL MAbctoar(StatusWord *st, BspCurve *curve, ConicRec *arc)
  * T(centre), its start angle that of the image of the start point in
  * [0, 2 pi), and its signed sweep runs from there through the image of the
  * arc's midpoint to the image of its end; input sweeps within 1e-6 of 0 or
- * 2 pi give 0 or 2 pi. A zero input semi-axis is computed as 1.0 and the
- * output's semi-axis of the same place set to 0.
+ * 2 pi give 0 or 2 pi. An input with one zero semi-axis is a segment and
+ * is mapped as one (a flat image, below); with both 0 the semi-axes are
+ * computed as 1.0 and both output semi-axes set to 0.
  * MADGNRT, true, when the image is flat (its short principal semi-axis is
  * at most 1e-12 of the long one, or MA3protmx finds no frame, which leaves
  * MA3protmx's trace of MAZDIV): a segment along the long axis, the short
