@@ -28,7 +28,19 @@ constexpr double kSweepSnap = 1e-6;
 constexpr double kFlatRatio = 1e-12;
 
 const int16_t kDim4 = 4;
+
 const int32_t kOnePoint = 1;
+
+bool finite_record(const ConicRec &c) {
+    if (!std::isfinite(c.semi_axis1) || !std::isfinite(c.semi_axis2) || !geokern::detail::is_finite(c.centre) ||
+        !std::isfinite(c.start_angle) || !std::isfinite(c.sweep_angle)) {
+        return false;
+    }
+    for (double m : c.orientation) {
+        if (!std::isfinite(m)) return false;
+    }
+    return true;
+}
 
 // T applied to one point; false for a point that T sends to infinity.
 bool map_point(const double *T, const Point3 &p, Point3 *q) {
@@ -258,6 +270,9 @@ int16_t MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec
 
     if (zero_a) out.semi_axis1 = 0.0;
     if (zero_b) out.semi_axis2 = 0.0;
+    // Angles beyond the reach of the sine and cosine (or a map that
+    // overflows) leave no image to describe.
+    if (!finite_record(out)) return f.set(MAFAIL).success_or({MADGNRT, MAMULTSOLN});
     *image = out;
     return f.success_or({MADGNRT, MAMULTSOLN});
 }

@@ -459,6 +459,7 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
     if (is_exact_zero(c.sweep_angle)) {
         Point3 ends[2];
         (void)MAarendpts(&ps, &c, ends);
+        if (!finite_point(ends[0])) return f.set(MAFAIL).own_flag(false);
         sol[0] = ends[0];
         *n = 1;
         return f.set(MADGNRT).own_flag(true);
@@ -486,6 +487,8 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         if (MAptelroots(&ps, &p, &c, &k, cand) == 0 || k <= 0) return f.set(MAFAIL).own_flag(false);
         const Point3 s_loc = local_at(c, c.start_angle);
         const Point3 e_loc = local_at(c, c.start_angle + c.sweep_angle);
+        // End angles beyond the reach of the sine and cosine give no ends.
+        if (!finite_point(s_loc) || !finite_point(e_loc)) return f.set(MAFAIL).own_flag(false);
         double ds = 0.0;
         double de = 0.0;
         (void)MA2pt2dis(&ps, &s_loc, &p, &ds);
@@ -515,6 +518,7 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
     const int16_t got = MAptelproj(&es, P, &c, &k, whole);
     Point3 ends[2];
     (void)MAarendpts(&ps, &c, ends);
+    if (!finite_point(ends[0]) || !finite_point(ends[1])) return f.set(MAFAIL).own_flag(false);
     if (es == MAINFSOLN) {
         sol[0] = ends[0];
         *n = -1;
@@ -749,6 +753,7 @@ int16_t MAlnarproj(StatusWord *st, const LineRec *line, const ConicRec *arc, Poi
         const Point3 el{c.semi_axis1 * MAcos(&ps, &te), c.semi_axis2 * MAsin(&ps, &te), 0.0};
         const Point3 S = to_world(c, sl);
         const Point3 E = to_world(c, el);
+        if (!finite_point(S) || !finite_point(E)) return f.set(MAFAIL).own_flag(false);
         Point3 fs;
         Point3 fe;
         double us = 0.0;

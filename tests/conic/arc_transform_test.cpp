@@ -251,4 +251,33 @@ TEST(MAarxform, DegenerateCases) {
     EXPECT_EQ(log.entries(), (std::vector<gktest::TraceEntry>{{MAINVALID, "MAptsxform"}, {MAINVALID, "MAarxform"}}));
 }
 
+// Hostile values in any field give a defined answer: a true result never
+// carries a record that is not finite.
+TEST(MAarxform, HostileInputNeverAnswersWithNonFiniteRecords) {
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, 1e-300, 0.0};
+    for (int field = 0; field < 6; ++field) {
+        for (double v : bad) {
+            SCOPED_TRACE(::testing::Message() << "field " << field << " value " << v);
+            ConicRec c = conic(2.0, 1.0, {0.5, 0.5, 0.0}, 0.3, 2.0);
+            double T[16];
+            diag(1.0, 2.0, 3.0, T);
+            T[1] = 0.5;
+            switch (field) {
+                case 0: c.semi_axis1 = v; break;
+                case 1: c.centre.y = v; break;
+                case 2: c.orientation[4] = v; break;
+                case 3: c.start_angle = v; break;
+                case 4: c.sweep_angle = v; break;
+                default: T[6] = v; break;
+            }
+            ConicRec out;
+            StatusWord st = 0;
+            if (MAarxform(&st, &c, T, &out) == 0) continue;
+            double d[23];
+            std::memcpy(d, &out, sizeof d);
+            for (int i = 0; i < 23; ++i) EXPECT_TRUE(std::isfinite(d[i])) << i;
+        }
+    }
+}
+
 }  // namespace

@@ -583,4 +583,56 @@ TEST(MAlnarproj, ZeroLengthLineIsAPoint) {
     expect_point(lp[0], p);
 }
 
+// Hostile values in any field give a defined answer: a true result never
+// carries a solution that is not finite.
+TEST(ConicProjections, HostileInputNeverAnswersWithNonFiniteSolutions) {
+    const double bad[] = {kNaN, HUGE_VAL, -HUGE_VAL, 1e300, 1e-300, 0.0};
+    auto finite = [](const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    for (int field = 0; field < 8; ++field) {
+        for (double v : bad) {
+            SCOPED_TRACE(::testing::Message() << "field " << field << " value " << v);
+            ConicRec c = conic(2.0, 1.0, {0.5, 0.5, 0.0}, 0.3, 2.0);
+            Point3 P{3.0, 1.0, 0.5};
+            Point3 s{-1.0, 2.0, 0.3}, t{1.0, 2.5, 0.2};
+            switch (field) {
+                case 0: c.semi_axis1 = v; break;
+                case 1: c.semi_axis2 = v; break;
+                case 2: c.centre.x = v; break;
+                case 3: c.orientation[1] = v; break;
+                case 4: P.y = v; break;
+                case 5: t.x = v; break;
+                case 6: c.start_angle = v; break;
+                default: c.sweep_angle = v; break;
+            }
+            const LineRec line{&s, &t};
+            Point3 sol[2], cand[8];
+            int16_t n = 0;
+            StatusWord st = 0;
+            if (MAptelroots(&st, &P, &c, &n, cand) != 0) {
+                for (int i = 0; i < n; ++i) EXPECT_TRUE(finite(cand[i]));
+            }
+            if (MAptelproj(&st, &P, &c, &n, sol) != 0) {
+                for (int i = 0; i < n; ++i) EXPECT_TRUE(finite(sol[i]));
+            }
+            if (MAptarproj(&st, &P, &c, &n, sol) != 0) {
+                for (int i = 0; i < n; ++i) EXPECT_TRUE(finite(sol[i]));
+            }
+            Point3 lmin[2], lmax[2], emin[2], emax[2];
+            double par[4];
+            int16_t nmin = 0, nmax = 0;
+            if (MAlnelextrema(&st, &line, &c, lmin, lmax, par, emin, emax, &nmin, &nmax) != 0) {
+                for (int i = 0; i < nmin; ++i) EXPECT_TRUE(finite(emin[i]) && finite(lmin[i]));
+            }
+            Point3 lp[2], ep[2];
+            double tp[2];
+            if (MAlnelproj(&st, &line, &c, lp, ep, tp, &n) != 0) {
+                for (int i = 0; i < n; ++i) EXPECT_TRUE(finite(ep[i]) && finite(lp[i]));
+            }
+            if (MAlnarproj(&st, &line, &c, lp, ep, tp, &n) != 0) {
+                for (int i = 0; i < n; ++i) EXPECT_TRUE(finite(ep[i]) && finite(lp[i]));
+            }
+        }
+    }
+}
+
 }  // namespace

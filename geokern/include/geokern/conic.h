@@ -386,7 +386,8 @@ GK_API int16_t GK_CDECL MAptelproj(StatusWord *st, const Point3 *P, const ConicR
  * (the centre for both zero) and MADGNRT; both true. A point on the axis of
  * a circular arc: sol[0] = the start point, n = -1, MAINFSOLN, false.
  * MAFAIL (n = 0, false) when a candidate's angle cannot be found, the root
- * finder fails, or for input that is not finite. True otherwise. */
+ * finder fails, an end angle lies beyond the reach of MAsincos, or for input
+ * that is not finite. True otherwise. */
 GK_API int16_t GK_CDECL MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t *n,
                                    Point3 *sol);
 
@@ -436,7 +437,8 @@ GK_API int16_t GK_CDECL MAlnelproj(StatusWord *st, const LineRec *line, const Co
  *   n               out  1 or 2 (0 on failure)
  * A zero semi-axis: the nearest pair of line and collapsed segment, n = 1,
  * MADGNRT, true. The codes of MAlnelproj (shared; a failure gives false with
- * its status); MAFAIL for input that is not finite. */
+ * its status); MAFAIL for input that is not finite or end angles beyond the
+ * reach of MAsincos. */
 GK_API int16_t GK_CDECL MAlnarproj(StatusWord *st, const LineRec *line, const ConicRec *arc, Point3 *ln_pts,
                                    Point3 *ar_pts, double *par, int16_t *n);
 
@@ -572,8 +574,9 @@ GK_API int16_t GK_CDECL MAbctoar(StatusWord *st, BspCurve *curve, ConicRec *arc)
  * from the image of its start to the image of its end. MAMULTSOLN, true,
  * when the image is a single point: both semi-axes 0, start and sweep 0, the
  * input's orientation. MAINVALID, false, when T sends a point of the
- * construction to infinity; MAFAIL, false, for a flat image that is not
- * finite; image untouched in both. True with MASUCC otherwise. */
+ * construction to infinity; MAFAIL, false, for an image that is not finite
+ * (an input that is not, angles beyond the reach of MAsincos); image
+ * untouched in both. True with MASUCC otherwise. */
 GK_API int16_t GK_CDECL MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec *image);
 
 
