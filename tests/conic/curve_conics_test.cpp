@@ -196,10 +196,13 @@ TEST_F(CurveConics, RefusedCurves) {
     Curve parabola(3, {{0, 0, 0}, {1, 2, 0}, {2, 0, 0}}, {0, 0, 0, 1, 1, 1});
     // Small enough for both routines to lower the kernel's tolerance first.
     Curve tiny_parabola(3, {{0, 0, 0}, {1e-5, 2e-5, 0}, {2e-5, 0, 0}}, {0, 0, 0, 1, 1, 1});
+    Curve nan_pole(3, {{0, 0, 0}, {1, std::nan(""), 0}, {2, 0, 0}}, {0, 0, 0, 1, 1, 1}, {1.0, 0.5, 1.0});
+    Curve one_pole(3, {{0, 0, 0}}, {0, 0, 0, 1});
     struct Case {
         const char *name;
         BspCurve *c;
-    } cases[] = {{"cubic", &cubic.c}, {"parabola", &parabola.c}, {"tiny parabola", &tiny_parabola.c}};
+    } cases[] = {{"cubic", &cubic.c},       {"parabola", &parabola.c}, {"tiny parabola", &tiny_parabola.c},
+                 {"NaN pole", &nan_pole.c}, {"one pole", &one_pole.c}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TraceLog log;
