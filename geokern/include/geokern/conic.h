@@ -327,6 +327,121 @@ GK_API int16_t GK_CDECL MAeasmpsmconstr(StatusWord *st, const Point3 *a, const P
 
 /* ---- Projections onto conics ---- */
 
+/* Nearest points of conics to points and lines. Points and lines are in
+ * world coordinates except where a routine says otherwise; the local frame
+ * of a conic is p = transpose(orientation) (P - centre). A conic counts as a
+ * circle when its semi-axes are equal or differ by less than 1e-14 of
+ * semi_axis1. Lines are infinite, P(t) = start + t (end - start); solution i
+ * of a line routine is the pair (line point i, conic point i) at line
+ * parameter i. Input that is not finite (a point, line, record field) gives
+ * MAFAIL with no solution. Output arrays must not share storage with the
+ * inputs. */
+
+/** Room for the candidates of MAptelroots. */
+#define GK_MAPTELROOTS_CANDIDATES 8
+/** Room for the solutions of the point and line projections. */
+#define GK_CONIC_PROJ_SOLUTIONS 2
+
+/** Feet of the normals from p (in the ellipse's local frame) to the ellipse
+ * x^2/a^2 + y^2/b^2 = 1 (a = semi_axis1, b = semi_axis2), in pairs, z = 0:
+ * in general position the pairs (x, +-y) for each real root x of the
+ * normal-foot quartic in x, ascending (roots beyond +-a give the vertex
+ * twice); on the local x axis the vertices (+-a, 0), then the pair at
+ * x = p.x a^2 / (a^2 - b^2) when it lies within the ellipse (else a vertex
+ * twice); on the local y axis likewise with (0, +-b); at the centre the four
+ * vertices. Points with |p.x p.y| / max(a, b)^2 <= 1e-15 count as on an
+ * axis. The candidates need not include only minima; MAptelproj picks.
+ *   n     out  number of candidates, even, 2 to 8 (0 on failure)
+ *   cand  out  room for GK_MAPTELROOTS_CANDIDATES points (local frame)
+ * MAFAIL when the root finder fails or finds no real root, and for a zero
+ * ellipse (both semi-axes 0) or input that is not finite: n = 0, false.
+ * True otherwise, MASUCC. */
+GK_API int16_t GK_CDECL MAptelroots(StatusWord *st, const Point3 *p, const ConicRec *ellipse, int16_t *n,
+                                    Point3 *cand);
+
+/** The point(s) of the ellipse or circle nearest to P (21 doubles read).
+ *   n    out  1; 2 when P lies exactly on a symmetry line of an ellipse and
+ *             the mirror image of the nearest point is as near (the centre
+ *             of an ellipse gives the two ends of its minor axis); -1 for a
+ *             point on the axis of a circle
+ *   sol  out  room for GK_CONIC_PROJ_SOLUTIONS points
+ * Circles in closed form. A point on the axis of a circle (local x = y = 0):
+ * sol[0] = the point at angle 0, n = -1, MAINFSOLN, false. A conic with a
+ * zero semi-axis: the nearest point of the segment it collapses to (the
+ * centre for both zero), MADGNRT, true. MAFAIL (n = 0, false) when
+ * MAptelroots fails or for input that is not finite. True otherwise. */
+GK_API int16_t GK_CDECL MAptelproj(StatusWord *st, const Point3 *P, const ConicRec *ellipse, int16_t *n,
+                                   Point3 *sol);
+
+/** The point(s) of the arc (23 doubles read) nearest to P.
+ *   n    out  number of solutions: 1; 2 when both end points are exactly
+ *             equally near and no point inside the arc is nearer, or the
+ *             whole ellipse's two nearest points both lie on the arc; -1 for
+ *             a point on the axis of a circular arc
+ *   sol  out  room for GK_CONIC_PROJ_SOLUTIONS points (the start end first)
+ * A true ellipse with a partial sweep: the nearest of the end points and the
+ * normal feet on the arc. Otherwise the whole conic's nearest points that lie
+ * on the arc, else the nearer end point. A zero sweep gives the start point
+ * and MADGNRT; a zero semi-axis the nearest point of the collapsed segment
+ * (the centre for both zero) and MADGNRT; both true. A point on the axis of
+ * a circular arc: sol[0] = the start point, n = -1, MAINFSOLN, false.
+ * MAFAIL (n = 0, false) when a candidate's angle cannot be found, the root
+ * finder fails, an end angle lies beyond the reach of MAsincos, or for input
+ * that is not finite. True otherwise. */
+GK_API int16_t GK_CDECL MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t *n,
+                                   Point3 *sol);
+
+/** Extrema of the distance between the infinite line and the ellipse (21
+ * doubles read): the ellipse points where the distance to the line is
+ * stationary, found as the real roots of a quartic in the ellipse's
+ * unit-scaled local frame, with their feet on the line.
+ *   ln_min, el_min  out  line and ellipse points of the minima (room for 2)
+ *   ln_max, el_max  out  line and ellipse points of the maxima (room for 2)
+ *   par             out  line parameters (room for 4): n_min of the minima,
+ *                        then n_max of the maxima
+ *   n_min, n_max    out  1 or 2 each (a second minimum and maximum among the
+ *                        remaining stationary points, when there are any
+ *                        distinct from the first minimum)
+ * Both semi-axes 0: one minimum, the centre and its foot, MAINVALID; one
+ * semi-axis 0: one minimum, the nearest pair of line and collapsed segment,
+ * MAINVALID; no maxima. A line of zero length: the minima are those of
+ * MAptelproj for `start` (n_min 1 or 2), paired with `start` and parameter
+ * 0, no maxima, MADGNRT. A quartic without real roots: the points at
+ * ordinates b' and 0 stand in, MAPARALLEL (the line comes to no extremum).
+ * MAFAIL for a failed point projection, no usable candidate, or input that
+ * is not finite (counts 0). Result: bit 0 of the final status (MAINVALID
+ * gives false with its minimum written). */
+GK_API int16_t GK_CDECL MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellipse,
+                                      Point3 *ln_min, Point3 *ln_max, double *par, Point3 *el_min,
+                                      Point3 *el_max, int16_t *n_min, int16_t *n_max);
+
+/** Nearest pair(s) between the infinite line and the ellipse: the minima of
+ * MAlnelextrema; with two, both stay when their squared distances differ by
+ * less than 1e-7, else only the nearer (n = 1).
+ *   ln_pts, el_pts  out  room for 2 points each;  par  out  room for 2
+ *   n               out  1 or 2 (0 on failure)
+ * MADGNRT for a degenerate ellipse (MAlnelextrema's MAINVALID) or a line of
+ * zero length; MAPARALLEL passed on; both true. MAFAIL, n = 0, false when
+ * MAlnelextrema fails. */
+GK_API int16_t GK_CDECL MAlnelproj(StatusWord *st, const LineRec *line, const ConicRec *ellipse, Point3 *ln_pts,
+                                   Point3 *el_pts, double *par, int16_t *n);
+
+/** Nearest pair(s) between the infinite line and the arc (23 doubles read):
+ * those of MAlnelproj whose ellipse point lies on the arc; when none does,
+ * the nearest of the stationary points of the distance that lie on the arc
+ * if it is nearer than both ends by more than 1e-7 in squared distance,
+ * otherwise the arc end nearer to the line (both ends, n = 2, when they are
+ * equally near within 1e-7 in squared distance and distinct by 1e-7 in a
+ * coordinate).
+ *   ln_pts, ar_pts  out  room for 2 points each;  par  out  room for 2
+ *   n               out  1 or 2 (0 on failure)
+ * A zero semi-axis: the nearest pair of line and collapsed segment, n = 1,
+ * MADGNRT, true. The codes of MAlnelproj (shared; a failure gives false with
+ * its status); MAFAIL for input that is not finite or end angles beyond the
+ * reach of MAsincos. */
+GK_API int16_t GK_CDECL MAlnarproj(StatusWord *st, const LineRec *line, const ConicRec *arc, Point3 *ln_pts,
+                                   Point3 *ar_pts, double *par, int16_t *n);
+
 
 /* ---- Conics to B-spline curves ---- */
 
@@ -408,8 +523,61 @@ GK_API int16_t GK_CDECL MApyfrar(StatusWord *st, const ConicRec *arc, const doub
 
 /* ---- B-spline curves to conics ---- */
 
+/* The conic a rational quadratic curve traces, recognised by the kernel's
+ * conic analysis (BSconicprp) with its distance tolerance (BSparameters
+ * offset 96) lowered for the call when the curve is small, and put back on
+ * every path. The tolerance is process-wide: kernel work on other threads
+ * during the call sees the lowered value. The curve is in/out: a rational
+ * curve's poles are divided by their weights and multiplied back during the
+ * call (which may change them in the last unit). */
+
+/** The whole ellipse or circle of `curve`: centre, semi-axes and orientation
+ * (the first 21 doubles of `ellipse` are written). Local x points to the end
+ * of the first axis (for a circle to the curve's first pole, so angle 0 is
+ * the curve's start); local z is the normal of the poles' plane, turned to
+ * follow the curve from its first pole to its second.
+ * MADGNRT, true, for a degenerate conic (a semi-axis below
+ * BSparameters.zero_length): the analysis' centre and semi-axes with the
+ * identity orientation, or for a segment one whose local x runs along it.
+ * MAFAIL, false, when the kernel does not take the curve as an ellipse
+ * (order other than 3, a parabola or hyperbola, spans on different conics, a
+ * malformed curve), when a frame cannot be built, or when the kernel refuses
+ * its tolerance; the record is then partly written. True otherwise. */
+GK_API int16_t GK_CDECL MAbctoel(StatusWord *st, BspCurve *curve, ConicRec *ellipse);
+
+/** The arc of `curve` (all 23 doubles written): the ellipse of MAbctoel with
+ * start_angle (in [0, 2 pi), or its negation) and a positive sweep_angle
+ * such that the record traces the curve from its start to its end in the
+ * curve's own direction; when the curve runs clockwise about MAbctoel's
+ * normal the local y and z axes are negated. A closed curve gives the sweep
+ * 2 pi. MADGNRT, false, for a degenerate conic (the record as MAbctoel
+ * leaves it). MAFAIL, false, when MAbctoel, the end points or the midpoint
+ * fail; the record is then partly written. True otherwise, MASUCC. */
+GK_API int16_t GK_CDECL MAbctoar(StatusWord *st, BspCurve *curve, ConicRec *arc);
+
 
 /* ---- Arc transformation ---- */
+
+/** The image of the arc or ellipse under the affine (or, through MAptsxform,
+ * projective) map T, as a conic record (23 doubles read and written; image
+ * may be arc). The image's principal axes come from MAnewaxes, its centre is
+ * T(centre), its start angle that of the image of the start point in
+ * [0, 2 pi), and its signed sweep runs from there through the image of the
+ * arc's midpoint to the image of its end; input sweeps within 1e-6 of 0 or
+ * 2 pi give 0 or 2 pi. An input with one zero semi-axis is a segment and
+ * is mapped as one (a flat image, below); with both 0 the semi-axes are
+ * computed as 1.0 and both output semi-axes set to 0.
+ * MADGNRT, true, when the image is flat (its short principal semi-axis is
+ * at most 1e-12 of the long one, or MA3protmx finds no frame, which leaves
+ * MA3protmx's trace of MAZDIV): a segment along the long axis, the short
+ * semi-axis 0, and start and sweep that trace the image of the arc along it
+ * from the image of its start to the image of its end. MAMULTSOLN, true,
+ * when the image is a single point: both semi-axes 0, start and sweep 0, the
+ * input's orientation. MAINVALID, false, when T sends a point of the
+ * construction to infinity; MAFAIL, false, for an image that is not finite
+ * (an input that is not, angles beyond the reach of MAsincos); image
+ * untouched in both. True with MASUCC otherwise. */
+GK_API int16_t GK_CDECL MAarxform(StatusWord *st, const ConicRec *arc, const double *T, ConicRec *image);
 
 
 GK_EXTERN_C_END
