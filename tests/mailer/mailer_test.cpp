@@ -580,4 +580,17 @@ TEST_F(Mailer, ExitCodeThreeWhenTheProviderCannotBeUsed) {
     }
 }
 
+#ifndef _WIN32
+TEST_F(Mailer, AProviderThatIsNoLibraryIsNamedWithTheLoadersReason) {
+    put_file((bin / kProviderName).string(), std::string(4096, 'j'));
+    result_file("result.txt", "a\n");
+    const auto r = run({"result.txt"});
+    EXPECT_EQ(r.exit_code, 3);
+    const std::string said = kInfoNoLogin + sent_line() +
+                             "Error - The Simple MAPI library MAPI32.DLL cannot be loaded.\nReason - " +
+                             (bin / kProviderName).string() + ": invalid ELF header";
+    EXPECT_EQ(r.out.rfind(said, 0), 0u) << r.out;
+}
+#endif
+
 }  // namespace

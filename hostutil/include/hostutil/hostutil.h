@@ -1,7 +1,9 @@
 /*
  * hostutil.h - batchmail's utility layer: the temporary directory, paths
  * with environment references, copying, moving, deleting and converting
- * files, and reporting messages.
+ * files, reporting messages, and a porting layer (directory listing, a
+ * truncating open, run-time wrappers, process-wide values) for code
+ * written against a POSIX-style run time.
  *
  * Plain functions on NUL-terminated byte strings. Integer results are 0 for
  * success and non-zero for failure unless stated otherwise. Problems are
