@@ -3,6 +3,7 @@
 // as its six faces.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "geokern/linalg.h"
 #include "geokern/linear.h"
@@ -21,6 +22,11 @@ using geokern::detail::same_point;
 // Plane fit and containment of a point's foot in a face: the foot lies in
 // the face's plane by construction, so only rounding separates them.
 constexpr double kPointFaceTol = 1.0e-15;
+// Far from the origin that rounding exceeds 1e-15: a foot computed at
+// coordinates of size X is off the plane (and the containment test's own
+// frame off its point) by some units of eps X. The tolerance is then this
+// many units, or an interior foot would count as outside the face.
+constexpr double kPointFaceUlps = 64.0;
 // Plane fit, crossing and containment for a line against a face.
 constexpr double kLineFaceTol = 5.0e-5;
 // Squared distance at which a point on the line touches the face, and the
@@ -64,6 +70,17 @@ bool face_plane(const PointSeq *face, Point3 *normal, double tol, Point3 &origin
     return MAunitvc(&local, normal, &unit) != 0;
 }
 
+// 1e-15, or the rounding of the largest coordinate of the point and the
+// face where that is larger.
+double point_face_tolerance(const Point3 &p, const PointSeq *face) noexcept {
+    double big = std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z)));
+    for (int32_t i = 0; i < face->count; ++i) {
+        const Point3 &q = face->points[i];
+        big = std::fmax(big, std::fmax(std::fabs(q.x), std::fmax(std::fabs(q.y), std::fabs(q.z))));
+    }
+    return std::fmax(kPointFaceTol, kPointFaceUlps * std::numeric_limits<double>::epsilon() * big);
+}
+
 // The face polygon as the order-2 curve MAptinpg reads (poles only).
 BspCurve polygon_curve(const PointSeq *face) noexcept {
     BspCurve pg{};
@@ -105,9 +122,10 @@ extern "C" {
 int16_t MAptbplproj(StatusWord *st, const Point3 *pt, const PointSeq *face, Point3 *normal, Point3 *closest) {
     Frame f(st);
     const Point3 p = *pt;
+    const double tol = point_face_tolerance(p, face);
     Point3 origin{};
     Point3 unit{};
-    if (!face_plane(face, normal, kPointFaceTol, origin, unit)) return f.set(MAFAIL).success_bit();
+    if (!face_plane(face, normal, tol, origin, unit)) return f.set(MAFAIL).success_bit();
     const PlaneRec plane{&origin, &unit};
     StatusWord local = MASUCC;
     Point3 foot{};
@@ -115,7 +133,7 @@ int16_t MAptbplproj(StatusWord *st, const Point3 *pt, const PointSeq *face, Poin
     const BspCurve pg = polygon_curve(face);
     int16_t pos = kOutside;
     local = MASUCC;
-    if (MAptinpg(&local, &foot, &pg, &kPointFaceTol, &pos) == 0) return f.set(MAFAIL).success_bit();
+    if (MAptinpg(&local, &foot, &pg, &tol, &pos) == 0) return f.set(MAFAIL).success_bit();
     if (pos != kOutside) {
         *closest = foot;
         return f.success_bit();
