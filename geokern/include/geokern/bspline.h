@@ -205,8 +205,9 @@ GK_API int16_t GK_CDECL MAbcupunexpand(StatusWord *st, const int16_t *order, con
  * n = N - k (clamped, *periodic 0) or n = N - 2 (periodic; N counts the
  * closed polygon with its repeated last pole), interior knot i =
  * (i + 1) / (n + 1) for i = 0 .. n - 1.
- * Status: MASUCC; MAFAIL when n would be negative (n and the knots not
- * written). Own flag. */
+ * Status: MASUCC; MAFAIL when n would be negative, MABADARG when it would
+ * exceed the 32-bit range (an order far below 1); n and the knots are then
+ * not written. Own flag. */
 GK_API int16_t GK_CDECL MAbcuuniform(StatusWord *st, const int16_t *order, const int16_t *periodic,
                                      const int32_t *pole_count, int32_t *n, double *interior);
 
@@ -348,8 +349,9 @@ GK_API int16_t GK_CDECL MAbcinpl(StatusWord *st, const BspCurve *curve, const Pl
  * semi-axes 0, axis_point P0) or a degenerate conic (semi_minor 0,
  * axis_point P0, or P2 when P0 is the centre, at distance semi_major);
  * MAFAIL for a curve that is not rational of order 3, a span that cannot be
- * extracted (MAbcbezsplit), a middle weight with w1^2 <= 1e-15, a parabola
- * (|4k - 1| < 1e-10) or a failure of the root finder (outputs unspecified).
+ * extracted (MAbcbezsplit), a middle weight with w1^2 <= 1e-15, an end
+ * weight of exactly 0.0, a parabola (|4k - 1| < 1e-10) or a failure of the
+ * root finder (outputs unspecified).
  * A hyperbola's span gives values of no meaning. Own flag. */
 GK_API int16_t GK_CDECL MAbcelprops(StatusWord *st, const BspCurve *curve, Point3 *centre, double *semi_major,
                                     double *semi_minor, Point3 *axis_point);
