@@ -295,6 +295,59 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Linear elements as B-spline curves ---- */
 
+/* Every curve built here is an order-2, non-rational, open curve:
+ * is_periodic 0, is_nonuniform 0, is_rational 0, weights null,
+ * boundary_count 0. The caller's header points `poles` and `knots` at room
+ * for the sizes below; that capacity is not checked. */
+
+/* Poles and knots a polyline curve of `count` points needs. */
+#define GK_MAPYTOBC_POLES(count) ((count) < 2 ? 2 : (count))
+#define GK_MAPYTOBC_KNOTS(count) (GK_MAPYTOBC_POLES(count) + 2)
+
+/* The polyline through the seq->count points as an order-2 curve whose knots
+ * are even in the point index: point i (from 0) of n sits at parameter
+ * i / (n - 1); knots 0, 0, 1/(n-1), ..., (n-2)/(n-1), 1, 1; pole_count n,
+ * knot_count n + 2. is_closed is 1 when the first and last points are
+ * exactly equal; is_planar is 0 only when the plane test (MAdetplane,
+ * tolerance 1e-9, private status) finds the points not coplanar, 1 for any
+ * other outcome (coincident, collinear, planar, refused).
+ *   seq    in   the points (seq->count of them; may not share storage with
+ *               the curve's arrays)
+ *   curve  out  GK_MAPYTOBC_POLES(n) poles, GK_MAPYTOBC_KNOTS(n) knots
+ * Status:
+ *   MASUCC     n >= 2.
+ *   MADGNRT    n = 1: a two-pole segment of zero length on [0, 1] (both
+ *              poles the point, is_closed 1); the result is still true.
+ *   MAZDIV     n < 1: nothing written.
+ *   MABADARG   n above INT32_MAX - 2 (the knot count would not fit):
+ *              nothing written.
+ * True for MASUCC and MADGNRT. */
+GK_API int16_t GK_CDECL MApytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
+
+/* MApytobc for points the caller knows to be coplanar: no plane test,
+ * is_planar is always 1. Sizes, status and result as MApytobc. */
+GK_API int16_t GK_CDECL MAplpytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
+
+/* The unit tangent segment at the foot of `pt` on `curve`: with u the
+ * parameter of the nearest point P (MAptbcproj, tolerance 1e-5) and T the
+ * unit tangent there (MAuvctnbc), the segment P -> P + T (MA2pttobc).
+ *   seg  out  2 poles, 4 knots (knots 0, 0, 1, 1; is_planar 1)
+ * Status: MASUCC; MAFAIL when the projection or the tangent fails (each
+ * callee has traced its own code; seg not written). True only with
+ * MASUCC. */
+GK_API int16_t GK_CDECL MAltfrbc(StatusWord *st, const BspCurve *curve, const Point3 *pt, BspCurve *seg);
+
+/* The unit segment from `pt` along unit(T x N), where T is the unit tangent
+ * of `curve` at the foot of `pt` (MAptbcproj, tolerance 1e-4; MAuvctnbc):
+ * perpendicular both to the curve's tangent there and to `normal`. The
+ * segment starts at `pt` itself, not at the foot.
+ *   seg  out  2 poles, 4 knots (as MAltfrbc)
+ * Status: MASUCC; MAFAIL when the projection or the tangent fails; MAZDIV
+ * when T x N is the zero vector (N zero or parallel to T) or cannot be made
+ * a unit vector; seg not written on failure. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Point3 *pt, const Point3 *normal,
+                                 BspCurve *seg);
+
 
 /* ---- Curve properties ---- */
 
