@@ -456,6 +456,19 @@ TEST_F(LineBox, DegenerateBoxesAndLines) {
     }
 }
 
+// A line beside a box edge and parallel to it is equally near along the
+// whole edge: two faces answer at the same distance with different points.
+TEST_F(LineBox, EqualAnswersOfTwoFacesAreReported) {
+    const LocalBoxRec cube = make_box(kIdentity, {0, 0, 0}, {2, 2, 2});
+    const LineBoxResult r = line_box({-1, -1, -1}, {-1, -1, 3}, cube);
+    EXPECT_EQ(r.ok, 1);
+    EXPECT_EQ(r.st, MAMULTSOLN);
+    EXPECT_NEAR(dist(r.on_line, r.on_box), std::sqrt(2.0), 1e-14);
+    EXPECT_EQ(r.on_box.x, 0.0);
+    EXPECT_EQ(r.on_box.y, 0.0);
+    EXPECT_TRUE(r.on_box.z >= 0.0 && r.on_box.z <= 2.0) << r.on_box.z;
+}
+
 // Tolerance B is read at every call: raising it turns the same line into
 // a degenerate one.
 TEST_F(LineBox, ReadsTheKernelTolerancesAtEveryCall) {
