@@ -44,9 +44,9 @@ GK_API int16_t GK_CDECL MAangonar(StatusWord *st, double *angle, double *start, 
  * The full conic along local y gives (0, -semi_axis2)..(0, semi_axis2),
  * along x (-semi_axis1, 0)..(semi_axis1, 0); a partial arc gives the span
  * of its end points widened to the axis end it passes (MAangonar); both
- * semi-axes 0 give the centre twice. MADGNRT when the sweep is 0.
- * MABADARG when both semi-axes are non-zero: false, both points (0, 0, 0).
- * True otherwise. */
+ * semi-axes 0 give the centre twice. MADGNRT when exactly one semi-axis
+ * is 0 and the sweep is 0 (from MAangonar). MABADARG when both semi-axes
+ * are non-zero: false, both points (0, 0, 0). True otherwise. */
 GK_API int16_t GK_CDECL MAdegenar(StatusWord *st, const ConicRec *arc, const LineRec *seg);
 
 /** *out = *angle reduced by whole turns of 2 pi into [0, 2 pi). A tiny
@@ -108,8 +108,9 @@ GK_API int16_t GK_CDECL MAeltoar(StatusWord *st, const ConicRec *ellipse, ConicR
  * t1 = atan(B / A) and t1 + pi. angles (6 doubles, out) receive the
  * parametric angles of the minimum and maximum of x, then y, then z (not
  * reduced; 0 and 0 for a coordinate that does not vary, |A| and |B| not
- * above 1e-15). MAFAIL from MAatan or MAsincos (not-finite record): false,
- * the coordinates from the failing one on unwritten. True otherwise. */
+ * above 1e-15). MAFAIL from MAatan or MAsincos (not-finite record): false;
+ * low, high and angles hold the coordinates before the failing one, the
+ * failing one and those after it are unwritten. True otherwise. */
 GK_API int16_t GK_CDECL MAelextents(StatusWord *st, const ConicRec *ellipse, Point3 *low, Point3 *high,
                                     double angles[6]);
 
