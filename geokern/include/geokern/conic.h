@@ -355,7 +355,8 @@ GK_API int16_t GK_CDECL MAeasmpsmconstr(StatusWord *st, const Point3 *a, const P
  * other axis. For the call the kernel's distance tolerance is lowered to
  * 0.001 times the smaller working semi-axis (when that is smaller and
  * positive) and restored on every path.
- * MAFAIL for any kernel error (not-finite record, an arc the kernel
+ * MAFAIL for a semi-axis that is not finite (the kernel untouched) and
+ * for any kernel error (other not-finite fields, an arc the kernel
  * refuses, a failed tolerance change or restore): false, the curve
  * unspecified. True otherwise. curve must not share storage with arc. */
 GK_API int16_t GK_CDECL MAartobc(StatusWord *st, const ConicRec *arc, BspCurve *curve);
@@ -398,13 +399,15 @@ GK_API int16_t GK_CDECL MAcntobs(StatusWord *st, const ConeRec *cone, BspSurface
 /** Points of the arc at equal steps of the parametric angle, from the start
  * point on: n = floor(|sweep / step|) steps of |step| in the sweep's
  * direction, then the end point when n |step| differs from |sweep|
- * (pts->count n + 1 or n + 2; room for GK_MAPYFRAR_POINTS(n)). An arc with
+ * (pts->count n + 1 or n + 2; room for GK_MAPYFRAR_POINTS(n)); a step
+ * longer than the sweep gives the two end points. An arc with
  * a zero semi-axis gives the end points of its MAdegenar segment (count 2,
  * or 3 with the first repeated for the full conic) and MADGNRT.
  * MAINVALID for a step of exactly 0 and MABADARG for a step count that is
  * not finite or not below 2^31 - 2: false, only the start point written
- * (count 1). MAFAIL when the start angle is beyond the reach of MAsincos:
- * false. True otherwise. */
+ * (count 1). MAFAIL when the start angle is beyond the reach of MAsincos,
+ * MAINVALID when a projective orientation sends the start point to
+ * infinity: false. True otherwise. */
 GK_API int16_t GK_CDECL MApyfrar(StatusWord *st, const ConicRec *arc, const double *step, PointSeq *pts);
 
 /* ---- B-spline curves to conics ---- */
