@@ -175,7 +175,8 @@ TEST(AxisRotmx, TurnsTheVectorOntoTheAxis) {
             // tiny vectors always are); the fallback table below covers them.
             const Point3 c = gktest::cross3(r.axis, v);
             if (c.x == 0.0 && c.y == 0.0 && c.z == 0.0) continue;
-            if (std::string(r.name) == "MAzrotmx" && !(c.x * c.x + c.y * c.y + c.z * c.z > 1.401298464324817e-45)) continue;
+            const double c2 = c.x * c.x + c.y * c.y + c.z * c.z;
+            if (std::string(r.name) == "MAzrotmx" && !(c2 > 1.401298464324817e-45)) continue;
             double M[16];
             StatusWord st = 0;
             ASSERT_EQ(r.fn(&st, &v, M), 1);
