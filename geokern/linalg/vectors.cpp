@@ -7,10 +7,14 @@
 #include "geokern/linalg.h"
 
 #include "frame/frame.hpp"
+#include "linalg/xform_detail.hpp"
 
 namespace {
 
 using geokern::detail::Frame;
+using geokern::detail::max_abs;
+using geokern::detail::scaled;
+using geokern::detail::unit_exponent;
 
 // Sign rule of the angle between two vectors: the sum c.x + c.y of the cross
 // product decides the turning sense, c.z breaks the tie; components closer
@@ -39,13 +43,12 @@ struct ScaledLength {
 ScaledLength scaled_length(const Point3 &v) noexcept {
     StatusWord local = MASUCC;
     double sq = v.x * v.x + v.y * v.y + v.z * v.z;
-    const double m = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+    const double m = max_abs(v);
     const bool over = std::isinf(sq) && std::isfinite(m);
     const bool under = sq < DBL_MIN && m > 0.0;
     if (!over && !under) return {v, MAsqrt(&local, &sq), 0};
-    int e = 0;
-    (void)std::frexp(m, &e);
-    const Point3 w{std::ldexp(v.x, -e), std::ldexp(v.y, -e), std::ldexp(v.z, -e)};
+    const int e = unit_exponent(m);
+    const Point3 w = scaled(v, e);
     double wq = w.x * w.x + w.y * w.y + w.z * w.z;
     return {w, MAsqrt(&local, &wq), e};
 }
@@ -71,16 +74,6 @@ AngleParts angle_parts(const Point3 *u, const Point3 *v) noexcept {
     return p;
 }
 
-// The power of two that brings the largest component of a finite, non-zero
-// vector into [0.5, 1); 0 for a zero or not finite vector.
-int unit_exponent(const Point3 &v) noexcept {
-    const double m = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
-    if (!std::isfinite(m) || is_exact_zero(m)) return 0;
-    int e = 0;
-    (void)std::frexp(m, &e);
-    return e;
-}
-
 // Whether the angle quotients of `p` are free of overflow and underflow:
 // the dot and cross products finite and the product of the lengths a finite
 // normal double. Otherwise the angle is taken on the vectors rescaled.
@@ -98,10 +91,10 @@ AngleParts angle_parts_in_range(const Point3 *u, const Point3 *v, int &e) noexce
     e = 0;
     const AngleParts plain = angle_parts(u, v);
     if (parts_in_range(plain)) return plain;
-    const int eu = unit_exponent(*u);
-    const int ev = unit_exponent(*v);
-    const Point3 us{std::ldexp(u->x, -eu), std::ldexp(u->y, -eu), std::ldexp(u->z, -eu)};
-    const Point3 vs{std::ldexp(v->x, -ev), std::ldexp(v->y, -ev), std::ldexp(v->z, -ev)};
+    const int eu = unit_exponent(max_abs(*u));
+    const int ev = unit_exponent(max_abs(*v));
+    const Point3 us = scaled(*u, eu);
+    const Point3 vs = scaled(*v, ev);
     e = eu + ev;
     return angle_parts(&us, &vs);
 }
