@@ -281,9 +281,17 @@ GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, cons
 GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which,
                                    BspCurve *piece1, BspCurve *piece2);
 
+/** Room MAbcconcat may need in `joined` for curves of orders k1, k2 and
+ * pole counts n1, n2: max(k1, k2) (n1 + n2) poles (and weights, when
+ * either curve is rational), that many plus max(k1, k2) knots. */
+#define GK_MABCCONCAT_ORDER(k1, k2) ((k1) > (k2) ? (k1) : (k2))
+#define GK_MABCCONCAT_POLES(k1, n1, k2, n2) (GK_MABCCONCAT_ORDER(k1, k2) * ((n1) + (n2)))
+#define GK_MABCCONCAT_KNOTS(k1, n1, k2, n2) (GK_MABCCONCAT_POLES(k1, n1, k2, n2) + GK_MABCCONCAT_ORDER(k1, k2))
+
 /** Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
  * fixes the sizes `joined` needs (at most max order times the sum of the
- * pole counts, plus that order in knots). MABADARG and false, with nothing
+ * pole counts, plus that order in knots: GK_MABCCONCAT_POLES and
+ * GK_MABCCONCAT_KNOTS). MABADARG and false, with nothing
  * written, when either record is outside order 2 to 16, pole_count >= order,
  * knot_count = order + pole_count. MAFAIL when the kernel reports a non-zero
  * return code (the ends do not meet, a curve is not clamped or malformed).
@@ -531,6 +539,10 @@ GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const 
                                    double *fraction);
 
 /* ---- Segments as B-spline curves ---- */
+
+/** Poles and knots the segment curve of MA2pttobc and MAlstobc needs. */
+#define GK_MA2PTTOBC_POLES 2
+#define GK_MA2PTTOBC_KNOTS 4
 
 /** The segment from p0 to p1 as an order-2 curve: order 2, pole_count 2,
  * knot_count 4, knots 0, 0, 1, 1, poles p0, p1, is_periodic 0,
