@@ -50,14 +50,17 @@ class Status(int):
 
 class GeokernError(Exception):
     """A geokern routine failed: `code` (a Status), `name` (the code's name),
-    `routine` (the MA routine called) and `trace` (the failures the routine
-    and its callees reported, innermost first, as (code name, routine))."""
+    `routine` (the MA routine called), `trace` (the failures the routine
+    and its callees reported, innermost first, as (code name, routine)) and
+    `result` (what the routine returned, e.g. the value MAexp gives with
+    MAOVFLW)."""
 
-    def __init__(self, code, routine, trace=()):
+    def __init__(self, code, routine, trace=(), result=None):
         self.code = Status(code)
         self.name = self.code.name
         self.routine = routine
         self.trace = list(trace)
+        self.result = result
         super().__init__(f"{routine}: {self.name} (0x{int(code):08X})")
 
 
@@ -93,7 +96,7 @@ def call(routine: str, *args):
     status = Status(st[0])
     _local.status = status
     if not status.ok:
-        raise GeokernError(status, routine, _trace_since(start))
+        raise GeokernError(status, routine, _trace_since(start), result)
     return result, status
 
 
