@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import threading
+import weakref
 
 import numpy as np
 
@@ -161,19 +162,30 @@ def points(a, min_count=0) -> np.ndarray:
 
 
 def pts_ptr(a: np.ndarray) -> "ffi.CData":
-    """Point3 * into the numpy (n, 3) array `a`; the caller keeps `a` alive
-    while C uses the pointer."""
+    """Point3[] over the numpy (n, 3) array `a`; the cdata keeps `a` alive."""
     assert a.dtype == np.float64 and a.flags.c_contiguous and a.ndim == 2 and a.shape[1] == 3
     if a.shape[0] == 0:
         return ffi.NULL
-    return ffi.cast("Point3 *", ffi.from_buffer(a, require_writable=a.flags.writeable))
+    return ffi.from_buffer("Point3[]", a, require_writable=a.flags.writeable)
 
 
 def dbl_ptr(a: np.ndarray) -> "ffi.CData":
+    """double[] over the numpy array `a`; the cdata keeps `a` alive."""
     assert a.dtype == np.float64 and a.flags.c_contiguous
     if a.size == 0:
         return ffi.NULL
-    return ffi.cast("double *", ffi.from_buffer(a, require_writable=a.flags.writeable))
+    return ffi.from_buffer("double[]", a, require_writable=a.flags.writeable)
+
+
+# A record's C structure holds raw pointers into arrays its Python record
+# owns. The structure keeps them alive itself, so a structure handed to C
+# from a temporary record never points at freed memory.
+_owned = weakref.WeakKeyDictionary()
+
+
+def own(struct, *objects):
+    """Keeps `objects` alive as long as the cdata `struct` lives."""
+    _owned[struct] = _owned.get(struct, ()) + objects
 
 
 def matrix(m) -> np.ndarray:

@@ -208,6 +208,7 @@ class _PointPair:
         base = c.pts_ptr(self._pts)
         setattr(self._c, self._fields[0], base)
         setattr(self._c, self._fields[1], base + 1)
+        c.own(self._c, base)
 
     @classmethod
     def empty(cls):
@@ -270,7 +271,9 @@ class PointSeq:
                 self.points_buffer = np.vstack([self.points_buffer, np.zeros((capacity - count, 3))])
         self._c = ffi.new("PointSeq *")
         self._c.count = count
-        self._c.points = c.pts_ptr(self.points_buffer)
+        ptr = c.pts_ptr(self.points_buffer)
+        self._c.points = ptr
+        c.own(self._c, ptr)
 
     @property
     def count(self) -> int:
@@ -345,10 +348,11 @@ class BspCurve:
     def _attach(self, poles, knots, weights, boundaries):
         self._poles, self._knots, self._weights, self._bounds = poles, knots, weights, boundaries
         self._c = ffi.new("BspCurve *")
-        self._c.poles = c.pts_ptr(poles)
-        self._c.knots = c.dbl_ptr(knots)
-        self._c.weights = ffi.NULL if weights is None else c.dbl_ptr(weights)
-        self._c.boundaries = ffi.NULL if boundaries is None else c.dbl_ptr(boundaries)
+        ptrs = (c.pts_ptr(poles), c.dbl_ptr(knots),
+                ffi.NULL if weights is None else c.dbl_ptr(weights),
+                ffi.NULL if boundaries is None else c.dbl_ptr(boundaries))
+        self._c.poles, self._c.knots, self._c.weights, self._c.boundaries = ptrs
+        c.own(self._c, *ptrs)
 
     @classmethod
     def from_control_points(cls, order, points, knots, weights=None, **flags):

@@ -83,3 +83,12 @@ def test_a_curve_keeps_its_arrays_alive():
     curve = make()
     gc.collect()
     np.testing.assert_allclose(curve.eval(0.5), [1.0, 0.5, 0.0])
+
+
+def test_records_built_on_the_fly_stay_alive_during_the_call():
+    for _ in range(50):  # churn the allocator between the temporaries
+        r = gk.closest_points(np.array([(0.0, 0, 0), (1, 0, 0)]), np.array([(0.0, 1, 0), (1, 1, 0)]))
+        gc.collect()
+        np.testing.assert_array_equal(r.p1, [0, 0, 0])
+        np.testing.assert_array_equal(r.p2, [0, 1, 0])
+    assert gk.polygon_area([(0, 0, 0), (2, 0, 0), (2, 1, 0), (0, 1, 0), (0, 0, 0)]) == 2.0
