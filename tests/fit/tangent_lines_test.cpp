@@ -687,3 +687,66 @@ TEST(PolylineShortcut, ParameterOutsideAnyCurveSegmentFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Non-finite and huge inputs end in a status, never in a true result with
+// a segment that is not finite (the sanitizer legs check for undefined
+// behaviour on the way).
+TEST(AllMembers, NonFiniteInputsEndInAStatus) {
+    Curve a;
+    arc(a, {0, 0, 0}, 1.0, kPi / 6, 5 * kPi / 6);
+    Curve line;
+    segment(line, {3, -5, 0}, {3, 5, 0});
+    const double nan = NAN, inf = INFINITY;
+    const double values[] = {nan, inf, -inf, 1e300, 0.5};
+    const Point3 q_ok{2.5, 1.5, 0};
+    const Point3 q_bad[] = {{nan, 0, 0}, {inf, 1, 0}, {1e300, 1e300, 0}};
+    auto finite_seg = [](const Seg &s) {
+        return std::isfinite(s.from().x + s.from().y + s.from().z + s.to().x + s.to().y + s.to().z);
+    };
+    for (double u : values) {
+        for (double alpha : values) {
+            SCOPED_TRACE("u " + std::to_string(u) + ", alpha " + std::to_string(alpha));
+            const double u2 = 0.5;
+            for (int which = 0; which < 6; ++which) {
+                Seg seg;
+                double o1 = 0, o2 = 0;
+                StatusWord st = 0;
+                int16_t r = 0;
+                switch (which) {
+                case 0: r = MAulabcabc(&st, &a.c, &line.c, &u, &u2, &alpha, &alpha, &o1, &o2, &seg.c.c); break;
+                case 1: r = MAulpbcabc(&st, &a.c, &line.c, &u, &u2, &alpha, &o1, &o2, &seg.c.c); break;
+                case 2: r = MAultbcabc(&st, &a.c, &line.c, &u, &u2, &alpha, &o1, &o2, &seg.c.c); break;
+                case 3: r = MAulp2bc(&st, &a.c, &line.c, &u, &u2, &o1, &o2, &seg.c.c); break;
+                case 4: r = MAult2bc(&st, &a.c, &line.c, &u, &u2, &o1, &o2, &seg.c.c); break;
+                default: r = MAultbcpbc(&st, &a.c, &line.c, &u, &u2, &o1, &o2, &seg.c.c); break;
+                }
+                EXPECT_EQ(r != 0, st == MASUCC) << which;
+                if (r != 0) {
+                    EXPECT_TRUE(finite_seg(seg)) << which;
+                }
+            }
+            for (const Point3 &q : {q_ok, q_bad[0], q_bad[1], q_bad[2]}) {
+                for (int which = 0; which < 4; ++which) {
+                    Seg seg;
+                    double o = 0;
+                    StatusWord st = 0;
+                    int16_t r = 0;
+                    switch (which) {
+                    case 0: r = MAulatobc(&st, &a.c, &q, &u, &alpha, &o, &seg.c.c); break;
+                    case 1: r = MAulptobc(&st, &a.c, &q, &u, &o, &seg.c.c); break;
+                    case 2: r = MAulptobc(&st, &line.c, &q, &u, &o, &seg.c.c); break;
+                    default: r = MAulttobc(&st, &a.c, &q, &u, &o, &seg.c.c); break;
+                    }
+                    EXPECT_EQ(r != 0, st == MASUCC) << which;
+                    if (r != 0) {
+                        EXPECT_TRUE(finite_seg(seg)) << which << " q " << q.x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
