@@ -30,7 +30,7 @@ GK_EXTERN_C_BEGIN
  * Rational curves store their poles multiplied by the weights; the
  * homogeneous curve has the control points (w x, w y, w z, w). */
 
-/* The point of `curve` at *u by de Boor's algorithm in four components.
+/** The point of `curve` at *u by de Boor's algorithm in four components.
  *   mode    in   1: the homogeneous point (w x, w y, w z) and its weight w in
  *                *weight (1.0 on a non-rational curve); any other value: the
  *                geometric point; *weight is then written only for a
@@ -43,7 +43,7 @@ GK_EXTERN_C_BEGIN
 GK_API int16_t GK_CDECL MAbcueval(StatusWord *st, const BspCurve *curve, const int16_t *mode,
                                   const double *u, Point3 *point, double *weight);
 
-/* The first derivative C'(u) of the geometric curve. Non-rational: that of
+/** The first derivative C'(u) of the geometric curve. Non-rational: that of
  * MAbcu1dsup. Rational: with the homogeneous point Pw, w (MAbcueval, mode 1)
  * and their derivatives Pw', w' (MAbcu1dsup), (Pw' w - Pw w') / w^2.
  * Status (shared with the callees, each of which traces too): MASUCC;
@@ -52,27 +52,27 @@ GK_API int16_t GK_CDECL MAbcueval(StatusWord *st, const BspCurve *curve, const i
 GK_API int16_t GK_CDECL MAbcu1derivative(StatusWord *st, const BspCurve *curve, const double *u,
                                          Point3 *d1);
 
-/* The second derivative C''(u) of the geometric curve. Rational:
+/** The second derivative C''(u) of the geometric curve. Rational:
  * ((Pw'' w - Pw w'') w^2 - 2 w w' (Pw' w - Pw w')) / w^4 from MAbcueval
  * (mode 1), MAbcu1dsup and MAbcu2dsup. Status and result as
  * MAbcu1derivative. */
 GK_API int16_t GK_CDECL MAbcu2derivative(StatusWord *st, const BspCurve *curve, const double *u,
                                          Point3 *d2);
 
-/* First derivative of the homogeneous curve: (w x, w y, w z)' in `d1` and
+/** First derivative of the homogeneous curve: (w x, w y, w z)' in `d1` and
  * w' in *dw (0.0 on a non-rational curve). At an interior knot, the
  * derivative of the span that starts there. Status: MASUCC; MABADARG,
  * MAOUTRANGE (outputs not written). Own flag. */
 GK_API int16_t GK_CDECL MAbcu1dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d1,
                                    double *dw);
 
-/* Second derivative of the homogeneous curve: (w x, w y, w z)'' in `d2` and
+/** Second derivative of the homogeneous curve: (w x, w y, w z)'' in `d2` and
  * w'' in *dw (0.0 on a non-rational curve); zero on an order-2 curve.
  * Status and result as MAbcu1dsup. */
 GK_API int16_t GK_CDECL MAbcu2dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d2,
                                    double *dw);
 
-/* The derivative of the unit vector V / |V| when V changes by V':
+/** The derivative of the unit vector V / |V| when V changes by V':
  *     r = V' / L - ((V . V') / L^3) V     with the length L = *len
  * (callers pass L = |V|, or L = -|V| with V' = T for a vector that changes
  * by -T). A length of exactly 0.0 gives MAZDIV and false, r not written.
@@ -80,7 +80,7 @@ GK_API int16_t GK_CDECL MAbcu2dsup(StatusWord *st, const BspCurve *curve, const 
 GK_API int16_t GK_CDECL MAuvc1derivative(StatusWord *st, const Point3 *v, const double *len,
                                          const Point3 *dv, Point3 *r);
 
-/* The geometric point at *u and the unit tangent C'(u) / |C'(u)|, each step
+/** The geometric point at *u and the unit tangent C'(u) / |C'(u)|, each step
  * only after the one before succeeded (MAbcueval, MAbcu1derivative,
  * MAunitvc, shared status). Status: MASUCC; the codes of MAbcueval and
  * MAbcu1derivative; MAZDIV for a zero derivative (tangent not written). Own
@@ -88,7 +88,7 @@ GK_API int16_t GK_CDECL MAuvc1derivative(StatusWord *st, const Point3 *v, const 
 GK_API int16_t GK_CDECL MAuvctnbc(StatusWord *st, const BspCurve *curve, const double *u, Point3 *point,
                                   Point3 *tangent);
 
-/* The unit principal normal at *u. With D1 = C'(u), D2 = C''(u):
+/** The unit principal normal at *u. With D1 = C'(u), D2 = C''(u):
  *   curved (|D2| != 0): unit(D2 |D1| - ((D1 . D2) / |D1|) D1), the direction
  *     in which the unit tangent turns; D2 parallel to D1 gives MAZDIV;
  *   straight (|D2| exactly 0): unit(unit(ref) x unit(D1)), through MAlpfrln
@@ -100,17 +100,17 @@ GK_API int16_t GK_CDECL MAuvctnbc(StatusWord *st, const BspCurve *curve, const d
 GK_API int16_t GK_CDECL MAuvcnrbc(StatusWord *st, const BspCurve *curve, const double *u, const Point3 *ref,
                                   Point3 *normal);
 
-/* The geometric points at u_min and u_max. MASUCC only when both
+/** The geometric points at u_min and u_max. MASUCC only when both
  * evaluations succeed (private status); otherwise MAFAIL, and the points are
  * unspecified. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 *end);
 
-/* The curve's midpoint as the kernel defines it (BScvmidpt: the point at
+/** The curve's midpoint as the kernel defines it (BScvmidpt: the point at
  * half the arc length). MAFAIL when the kernel refuses the curve or does not
  * converge (mid untouched). True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcmidpt(StatusWord *st, const BspCurve *curve, Point3 *mid);
 
-/* *count geometric points at evenly spaced parameters from *u_start to
+/** *count geometric points at evenly spaced parameters from *u_start to
  * *u_end: u_i = i step + u_start with step = (u_end - u_start) / (count - 1),
  * the last at u_end itself (a count of 1 gives the point at u_start). They are written to
  * seq->points, which the caller sizes for *count points; seq->count
@@ -126,7 +126,7 @@ GK_API int16_t GK_CDECL MAbcpyeval(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Splitting and restructuring ---- */
 
-/* Copies `curve` into `copy`: order, is_periodic, is_nonuniform, pole_count,
+/** Copies `curve` into `copy`: order, is_periodic, is_nonuniform, pole_count,
  * knot_count, is_rational, is_planar, is_closed, boundary_count and the
  * contents of poles (pole_count), knots (order + pole_count), weights
  * (pole_count, only for a rational curve) and boundaries
@@ -135,7 +135,7 @@ GK_API int16_t GK_CDECL MAbcpyeval(StatusWord *st, const BspCurve *curve, const 
  * MASUCC. */
 GK_API int16_t GK_CDECL MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy);
 
-/* The same curve with its parameter direction reversed: `rev` at v is
+/** The same curve with its parameter direction reversed: `rev` at v is
  * `curve` at u_max - v, on [0, u_max - u_min]. Poles (and weights) come in
  * reverse order, each knot t becomes u_max - t in reverse order, and each
  * boundary value likewise, so a pair (a, b) becomes (u_max - b, u_max - a).
@@ -146,7 +146,7 @@ GK_API int16_t GK_CDECL MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve
  * True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcrevparm(StatusWord *st, const BspCurve *curve, BspCurve *rev);
 
-/* The Bezier piece of the knot span that starts at the knot value *u, on
+/** The Bezier piece of the knot span that starts at the knot value *u, on
  * [0, 1], and the knot value that ends the span. Walk a curve span by span
  * by starting at u_min and feeding *next back in until MAZDIV.
  *   u      in   u_min or an interior knot value, u_min <= *u < u_max
@@ -166,7 +166,7 @@ GK_API int16_t GK_CDECL MAbcrevparm(StatusWord *st, const BspCurve *curve, BspCu
 GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, const double *u,
                                      BspCurve *piece, double *next);
 
-/* Cuts `curve` at *u with the kernel (BScvsplit, parameters kept), then maps
+/** Cuts `curve` at *u with the kernel (BScvsplit, parameters kept), then maps
  * the knots of each meaningful piece to [0, 1] (BSnorkts).
  *   which  out  0: both pieces; 2: *u within the kernel's knot tolerance
  *               (BScvkttol2) of u_min, only piece2 is meaningful (piece1 is
@@ -178,7 +178,7 @@ GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, cons
 GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which,
                                    BspCurve *piece1, BspCurve *piece2);
 
-/* Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
+/** Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
  * fixes the sizes `joined` needs (at most max order times the sum of the
  * pole counts, plus that order in knots). MAFAIL when the kernel reports a
  * non-zero return code (the ends do not meet, a curve is not clamped or
@@ -186,7 +186,7 @@ GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const 
 GK_API int16_t GK_CDECL MAbcconcat(StatusWord *st, const BspCurve *first, const BspCurve *second,
                                    BspCurve *joined);
 
-/* Whether the curve closes on itself smoothly: *cyclic = 1 for a periodic
+/** Whether the curve closes on itself smoothly: *cyclic = 1 for a periodic
  * curve; 0 for a curve not flagged is_closed; otherwise, with the end
  * derivatives T0 = C'(u_min), T1 = C'(u_max), 1 when |T0 x T1| is exactly 0
  * or below *tol max(|T0|, |T1|) (tangents parallel in either sense), else 0.
@@ -258,7 +258,7 @@ GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Po
 
 /* ---- Projections onto B-spline curves ---- */
 
-/* The point of `curve` nearest to `pt` and its parameter.
+/** The point of `curve` nearest to `pt` and its parameter.
  * Polyline curves (order 2, not rational) are projected exactly by
  * MAptpyproj (shared status; `tol` unused): segment j at fraction t gives
  * u = knots[j] + t (knots[j+1] - knots[j]). Other curves: 101 samples over
@@ -280,7 +280,7 @@ GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Po
 GK_API int16_t GK_CDECL MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, const double *tol,
                                    Point3 *foot, double *u);
 
-/* The nearest points of the infinite line L(s) = start + s (end - start)
+/** The nearest points of the infinite line L(s) = start + s (end - start)
  * and `curve`. Polyline curves: MAlnpyproj (shared status, which may leave
  * MAPARALLEL or MADGNRT; `tol` unused). Other curves: as MAptbcproj with
  * 201 samples, the sample nearest to the line (MAlnpsproj) as the start
@@ -295,7 +295,7 @@ GK_API int16_t GK_CDECL MAptbcproj(StatusWord *st, const Point3 *pt, const BspCu
 GK_API int16_t GK_CDECL MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, const double *tol,
                                    Point3 *on_line, Point3 *on_curve, double *s, double *u);
 
-/* Keeps the iterates of a fitting iteration in range. For each of the *n
+/** Keeps the iterates of a fitting iteration in range. For each of the *n
  * unknowns, with range = hi - lo:
  *   x > 100 range or x < -100 range (absolute limits): a restart at
  *     hi - frac range (lo + frac range), frac += 0.2; with frac >= 1.0
@@ -311,7 +311,7 @@ GK_API int16_t GK_CDECL MAlnbcproj(StatusWord *st, const LineRec *line, const Bs
 GK_API int16_t GK_CDECL MAuadjust(StatusWord *st, const double *x, const int32_t *n, const int16_t *periodic,
                                   const double *lo, const double *hi, double *frac, double *x_out);
 
-/* Segment number and fraction of parameter *u on a polyline curve (order 2,
+/** Segment number and fraction of parameter *u on a polyline curve (order 2,
  * not rational): u = u_max gives segment pole_count - 1 and fraction 1.0;
  * otherwise the first i with knots[i] <= u < knots[i+1] and
  * (u - knots[i]) / (knots[i+1] - knots[i]), so segments count from 1 on a
@@ -324,7 +324,7 @@ GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Segments as B-spline curves ---- */
 
-/* The segment from p0 to p1 as an order-2 curve: order 2, pole_count 2,
+/** The segment from p0 to p1 as an order-2 curve: order 2, pole_count 2,
  * knot_count 4, knots 0, 0, 1, 1, poles p0, p1, is_periodic 0,
  * is_nonuniform 0, is_rational 0, weights null, is_planar 1, is_closed 0
  * (also for two equal points), boundary_count 0. The caller's header must
@@ -333,7 +333,7 @@ GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const 
  * array. True only when the status is MASUCC (it always is). */
 GK_API int16_t GK_CDECL MA2pttobc(StatusWord *st, const Point3 *p0, const Point3 *p1, BspCurve *curve);
 
-/* The segment start -> end of `seg` as an order-2 curve: MA2pttobc on the
+/** The segment start -> end of `seg` as an order-2 curve: MA2pttobc on the
  * caller's status word; its result. */
 GK_API int16_t GK_CDECL MAlstobc(StatusWord *st, const LineRec *seg, BspCurve *curve);
 

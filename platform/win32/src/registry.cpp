@@ -20,6 +20,9 @@
 #ifndef W32_INSTALL_REGISTRY
 #define W32_INSTALL_REGISTRY "/usr/local/etc/batchmail/batchmail.reg"
 #endif
+#ifndef W32_INSTALL_REGISTRY_FROM_BIN
+#define W32_INSTALL_REGISTRY_FROM_BIN "../etc/batchmail/batchmail.reg"
+#endif
 
 struct w32_hkey {
     std::string path;  // full key path, upper-case root name first
@@ -166,7 +169,11 @@ Hive load_hive() {
     if (const char *env = setting("BATCHMAIL_REGISTRY"); env != nullptr && env[0] != '\0') {
         file = posix_path(env);
     } else {
+        // Beside the program (a build tree), then the installed one relative
+        // to the program (an install moved to another prefix), then the
+        // installed one where it was configured.
         file = executable_dir() + "batchmail.reg";
+        if (std::ifstream(file).fail()) file = executable_dir() + W32_INSTALL_REGISTRY_FROM_BIN;
         if (std::ifstream(file).fail()) file = W32_INSTALL_REGISTRY;
     }
     std::ifstream in(file, std::ios::binary);
