@@ -47,11 +47,11 @@ GK_EXTERN_C_BEGIN
  * Parameters written "always" hold the start parameters when not solved.
  * The segment is written only when solved. True only with MASUCC. */
 
-/* Poles and knots the segment of every routine of this section needs. */
+/** Poles and knots the segment of every routine of this section needs. */
 #define GK_MAUL_SEG_POLES 2
 #define GK_MAUL_SEG_KNOTS 4
 
-/* The segment P1 -> P2 that makes the angle alpha1 with curve 1 and alpha2
+/** The segment P1 -> P2 that makes the angle alpha1 with curve 1 and alpha2
  * with curve 2: t1 . d = cos alpha1, t2 . d = cos alpha2, d = unit(P1 - P2).
  *   curve1, curve2  in;  u1, u2  in  start parameters
  *   alpha1, alpha2  in   the angles (alpha = pi/2 on both: a common
@@ -63,21 +63,21 @@ GK_API int16_t GK_CDECL MAulabcabc(StatusWord *st, const BspCurve *curve1, const
                                    const double *u1, const double *u2, const double *alpha1,
                                    const double *alpha2, double *u1_out, double *u2_out, BspCurve *seg);
 
-/* The segment P1 -> P2 perpendicular to curve 1 and at alpha2 with curve 2:
+/** The segment P1 -> P2 perpendicular to curve 1 and at alpha2 with curve 2:
  * t1 . d = 0, t2 . d = cos alpha2, d = unit(P1 - P2). The parameters are
  * written only when solved. */
 GK_API int16_t GK_CDECL MAulpbcabc(StatusWord *st, const BspCurve *curve1, const BspCurve *curve2,
                                    const double *u1, const double *u2, const double *alpha2, double *u1_out,
                                    double *u2_out, BspCurve *seg);
 
-/* The segment P1 -> P2 tangent to curve 1 and at alpha2 with curve 2:
+/** The segment P1 -> P2 tangent to curve 1 and at alpha2 with curve 2:
  * |t1 x d|^2 = 0, t2 . d = cos alpha2, d = unit(P1 - P2). The parameters
  * are written only when solved. */
 GK_API int16_t GK_CDECL MAultbcabc(StatusWord *st, const BspCurve *curve1, const BspCurve *curve2,
                                    const double *u1, const double *u2, const double *alpha2, double *u1_out,
                                    double *u2_out, BspCurve *seg);
 
-/* The common perpendicular P1 -> P2 of the two curves: D . t1 = D . t2 = 0
+/** The common perpendicular P1 -> P2 of the two curves: D . t1 = D . t2 = 0
  * with D = P2 - P1, by bounded least squares (MAqnewton, step tolerance
  * 1e-10 refined with the residual tolerance). No angle, no start checks
  * beyond the cyclic flags. The parameters are always written once the
@@ -86,7 +86,7 @@ GK_API int16_t GK_CDECL MAulp2bc(StatusWord *st, const BspCurve *curve1, const B
                                  const double *u1, const double *u2, double *u1_out, double *u2_out,
                                  BspCurve *seg);
 
-/* The common tangent P1 -> P2: |t1 x t2|^2 = 0 and |D x t1|^2 = 0 with
+/** The common tangent P1 -> P2: |t1 x t2|^2 = 0 and |D x t1|^2 = 0 with
  * D = P2 - P1 (parallel tangents along the chord). Two parallel straight
  * curves off each other have no solution (MAFAIL or MANOSOLN). The
  * parameters are always written once the records pass. */
@@ -94,7 +94,7 @@ GK_API int16_t GK_CDECL MAult2bc(StatusWord *st, const BspCurve *curve1, const B
                                  const double *u1, const double *u2, double *u1_out, double *u2_out,
                                  BspCurve *seg);
 
-/* The segment P1 -> P2 with t1 . t2 = 0 and D . t2 = 0, D = P2 - P1:
+/** The segment P1 -> P2 with t1 . t2 = 0 and D . t2 = 0, D = P2 - P1:
  * perpendicular to curve 2, and tangent to curve 1 when both curves lie in
  * one plane. The parameters are written only when solved. */
 GK_API int16_t GK_CDECL MAultbcpbc(StatusWord *st, const BspCurve *curve1, const BspCurve *curve2,
@@ -113,13 +113,13 @@ GK_API int16_t GK_CDECL MAultbcpbc(StatusWord *st, const BspCurve *curve1, const
  * start, else the evaluation's own code). The parameter is always written
  * once the start checks pass. */
 
-/* From Q at alpha with the curve: t . v = cos alpha with v = unit(Q - P).
+/** From Q at alpha with the curve: t . v = cos alpha with v = unit(Q - P).
  * Start checks: the cyclic flag, P and t at the start u, Q != P there
  * (MAZDIV), the angle rule. */
 GK_API int16_t GK_CDECL MAulatobc(StatusWord *st, const BspCurve *curve, const Point3 *q, const double *u,
                                   const double *alpha, double *u_out, BspCurve *seg);
 
-/* From Q perpendicular to the curve: t . v = 0 with v = unit(P - Q).
+/** From Q perpendicular to the curve: t . v = 0 with v = unit(P - Q).
  * A polyline (order 2, not rational) is answered directly on the segment
  * that holds the start u (MAutoparms): the perpendicular from Q to its foot
  * on that segment (MAlptols), u_out = *u unchanged; MANOSOLN (segment not
@@ -128,7 +128,7 @@ GK_API int16_t GK_CDECL MAulatobc(StatusWord *st, const BspCurve *curve, const P
 GK_API int16_t GK_CDECL MAulptobc(StatusWord *st, const BspCurve *curve, const Point3 *q, const double *u,
                                   double *u_out, BspCurve *seg);
 
-/* From Q tangent to the curve: |t x v|^2 = 0 with v = unit(P - Q). */
+/** From Q tangent to the curve: |t x v|^2 = 0 with v = unit(P - Q). */
 GK_API int16_t GK_CDECL MAulttobc(StatusWord *st, const BspCurve *curve, const Point3 *q, const double *u,
                                   double *u_out, BspCurve *seg);
 
