@@ -448,6 +448,70 @@ GK_API int16_t GK_CDECL MApyfrlb(StatusWord *st, const LocalBoxRec *box, PointSe
 
 /* ---- Extents and composite curves ---- */
 
+/* Range boxes (low corner, high corner) of the placed solids, and the
+ * conversions between placed boxes, curve prisms and scaled conic records.
+ * The extents routines map the solid's points to world coordinates in
+ * chunks of 100 and update the box chunk by chunk; when a chunk cannot be
+ * mapped (a point sent to infinity by a projective placement) they stop
+ * with MAINVALID and low, high keep the box of the chunks already taken. */
+
+/* Range box of the placed box: its 10-point world outline (MApyfrlb), then
+ * MApyextents. MAFAIL, low and high untouched, when the outline cannot be
+ * built. True otherwise. */
+GK_API int16_t GK_CDECL MAlbextents(StatusWord *st, const LocalBoxRec *box, Point3 *low, Point3 *high);
+
+/* Range box of the profile points of the prism mapped by its placement and,
+ * when height is not exactly 0.0, of the same points raised by height along
+ * local z. MAZDIV, low and high untouched, for a prism without profile
+ * points (count < 1). MAINVALID when a point cannot be mapped. Result: that
+ * of the last chunk mapping (true unless MAZDIV or MAINVALID). */
+GK_API int16_t GK_CDECL MArpextents(StatusWord *st, const PolyPrismRec *prism, Point3 *low, Point3 *high);
+
+/* Range box of the curve's poles mapped by the placement, as MArpextents.
+ * The poles of a rational curve count as their Cartesian points (each
+ * weighted pole divided by its weight), raised by height in the sweep.
+ * A curve without poles (pole_count < 1) gives true, MASUCC, with low and
+ * high untouched. MAINVALID when a pole cannot be mapped (also for a zero
+ * weight). Result: that of the last chunk mapping. */
+GK_API int16_t GK_CDECL MAcpextents(StatusWord *st, const CurvePrismRec *prism, Point3 *low, Point3 *high);
+
+/* The curve prism equivalent to the placed box: a frame on the box's bottom
+ * face (local x along the bottom edge W4 -> W3 of the outline, the bottom
+ * face in the local xy plane, origin at the face's centre), the closed
+ * order-2 profile of the five bottom corners in that frame (prism->curve
+ * needs room for 5 poles and 7 knots; its weights pointer becomes null) and
+ * height the local z of the top corner above W0 (its sign follows the frame
+ * found). MAFAIL when the outline, the frame, the centre or the profile
+ * cannot be built (a box flat in x or y); the prism is then partly written.
+ * True only with MASUCC. */
+GK_API int16_t GK_CDECL MAcpfrlb(StatusWord *st, const LocalBoxRec *box, CurvePrismRec *prism);
+
+/* The curve prism moved by the transformation T: a new rotation from T's
+ * images of the local axes (MA3protmx, else MAxrotmx of the x axis image,
+ * else MAyrotmx of the y axis image, else the input's rotation unchanged),
+ * placed at T's image of the origin; the poles are carried from the old
+ * local frame to the new one (weighted poles keep their weights), height
+ * is the new local z of the top point above the first pole. The curve's
+ * header, knots, weights (rational curves) and 2 boundary_count boundary
+ * values are copied into out's arrays, which must be as large as the
+ * input's. out may be prism itself. MAZDIV for a curve without poles;
+ * MAINVALID when a point cannot be mapped (also for a zero first weight);
+ * out is then partly written. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAcpxform(StatusWord *st, const CurvePrismRec *prism, const double *T,
+                                  CurvePrismRec *out);
+
+/* Scales a conic record to unit size. kind 5: a ConicRec circle or ellipse
+ * (21 doubles), kind 7: a ConicRec arc (23 doubles), kind 4: a ConeRec
+ * (radius1 and radius2 as the lengths). A *scale not greater than 0.0 (or
+ * not a number) is replaced by 1 / the larger of the two lengths; a
+ * positive one is used as given. `scaled` gets the lengths times the scale
+ * and copies of the other fields; M = diag(s, s, s, 1). MAINVALID when the
+ * larger length is exactly 0.0: *scale = 1.0 and all outputs are written
+ * with it, false. MABADARG for another kind: nothing written, false.
+ * scaled may be record. True otherwise. */
+GK_API int16_t GK_CDECL MAscalcp(StatusWord *st, const void *record, const int16_t *kind, double *scale,
+                                 double *M, void *scaled);
+
 
 GK_EXTERN_C_END
 
