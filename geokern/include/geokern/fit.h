@@ -135,6 +135,78 @@ GK_API int16_t GK_CDECL MAulttobc(StatusWord *st, const BspCurve *curve, const P
 
 /* ---- Circles and arcs tangent to curves ---- */
 
+/* Common to the routines of this section.
+ *
+ * The curves lie in one plane, the plane of the circle, given by its normal
+ * n (any length), and their parameters run over [0, 1]: every iterate is
+ * kept there (a step beyond 1 goes halfway to 1, one below 0 halfway to 0).
+ * The iterations start from the feet of the caller's points on the curves
+ * (MAptbcproj) and offset each tangent point along the in-plane normal
+ * t = n x C'(u) by the radius, to the side of the other curves' start feet;
+ * the circle's centre is where the offsets meet. They are Newton steps on
+ * the squared components of the centre mismatch, without line search: a
+ * start far from the tangency may not converge within the pass limit.
+ * The caller's curves are only read.
+ *
+ * Codes: MAFAIL for a degenerate configuration (an in-plane normal of zero
+ * length, coincident start feet) and for no convergence within the pass
+ * limit; the codes of MAptbcproj, MAbcueval, MAbcu1derivative,
+ * MAbcu2derivative and MAgauss when they fail (shared status). Every
+ * output is unspecified on failure. */
+
+/** The circle of radius *radius in the plane with normal n tangent to
+ * curve1 and curve2 near p1 and p2: with the offset centres
+ * c_i = C_i(u_i) + s_i r t_i / |t_i|, Newton steps on D.x^2 and
+ * D.y^2 + D.z^2 of D = c1 - c2 (in world coordinates), at most 31 passes,
+ * until every component of D is at most the kernel's zero length
+ * (BSparameters.zero_length). A pass whose system is singular moves both
+ * parameters by 0.01 and repeats the previous step.
+ *   curve1, curve2  in   the curves;  p1, p2  in  points near the tangency
+ *   radius          in   the circle's radius;  normal  in  n
+ *   reserved        in   not used
+ *   u               out  u[0], u[1]: the tangent parameters
+ *   circle          out  the circle (MAcrrcconstr): GK_CIRCLE_CURVE_POLES
+ *                        poles and weights, GK_CIRCLE_CURVE_KNOTS knots
+ * Status: MASUCC; MAFAIL (zero normal, a zero derivative, coincident
+ * start feet, no convergence); the codes of the callees. Own flag: true
+ * only with MASUCC. */
+GK_API int16_t GK_CDECL MAct2bc(StatusWord *st, const BspCurve *curve1, const BspCurve *curve2,
+                                const Point3 *p1, const Point3 *p2, const double *radius,
+                                const Point3 *normal, const int32_t *reserved, double u[2], BspCurve *circle);
+
+/** The circle in the plane with normal n tangent to curve1, curve2 and
+ * curve3 near p1, p2, p3, its radius found with the tangent points. In the
+ * frame that turns n onto +z (MAzrotmx), curve 2 is offset toward curve 1
+ * (c2a) and toward curve 3 (c2b); Newton steps in (u1, u2, u3, r) on the
+ * squared components of c1 - c2a and c3 - c2b (MAgauss; a singular but
+ * consistent system gives its particular solution), at most 35 passes,
+ * from r = |p1 - centroid(p1, p2, p3)|, until every component is at most
+ * *tol. When the two offsets of curve 2 lie on opposite sides, the answer
+ * would be two circles, each tangent to two curves only: that gives
+ * MAFAIL.
+ *   tol     in   tolerance on the centre mismatch
+ *   u       out  u[0..2]: the tangent parameters
+ *   circle  out  the circle (GK_CIRCLE_CURVE_POLES poles and weights,
+ *                GK_CIRCLE_CURVE_KNOTS knots), in world coordinates
+ *   radius  out  its radius (not negative);  centre  out  its centre
+ * Status: MASUCC; MAZDIV for a zero or non-finite normal; MAFAIL (above);
+ * the codes of the callees. Own flag: true only with MASUCC. */
+GK_API int16_t GK_CDECL MAct3bc(StatusWord *st, const BspCurve *curve1, const BspCurve *curve2,
+                                const BspCurve *curve3, const Point3 *p1, const Point3 *p2, const Point3 *p3,
+                                const Point3 *normal, const double *tol, double u[3], BspCurve *circle,
+                                double *radius, Point3 *centre);
+
+/** MAct3bc (sharing the status word), delivering the arc from the first
+ * tangent point C1(u[0]) through the second to the third (MAar3ptconstr):
+ * `arc` needs GK_ARC_CURVE_POLES poles and weights and GK_ARC_CURVE_KNOTS
+ * knots. u, radius and centre as MAct3bc. Status: that of MAct3bc; the
+ * codes of MAbcueval; MAFAIL when the kernel cannot build the arc. True
+ * only with MASUCC. */
+GK_API int16_t GK_CDECL MAat3bc(StatusWord *st, const BspCurve *curve1, const BspCurve *curve2,
+                                const BspCurve *curve3, const Point3 *p1, const Point3 *p2, const Point3 *p3,
+                                const Point3 *normal, const double *tol, double u[3], BspCurve *arc,
+                                double *radius, Point3 *centre);
+
 
 GK_EXTERN_C_END
 
