@@ -119,7 +119,7 @@ TEST(Ct2bc, BetweenParallelLinesAtHalfTheirDistance) {
     EXPECT_NEAR(distance_to(s.c2.c, {5, 1, 0}), 1.0, 1e-9);
 }
 
-TEST(Ct2bc, LineAndArcFromTheTangentPoints) {
+TEST(Ct2bc, LineAndArcFromNearTheTangentPoints) {
     // y = 0 and the unit circle about (5, 2.5): the unit circle tangent to
     // both touching the arc from outside has its centre at (5 - sqrt 1.75,
     // 1), where y = 1 meets the circle of radius 2 about (5, 2.5).
@@ -129,7 +129,10 @@ TEST(Ct2bc, LineAndArcFromTheTangentPoints) {
     arc(a, {5, 2.5, 0}, 1.0, -2.8, -0.3);
     const double cx = 5 - std::sqrt(1.75);
     const double th = std::atan2(-1.5, -std::sqrt(1.75));
-    const Point3 p1{cx, 0, 0}, p2{5 + std::cos(th), 2.5 + std::sin(th), 0}, n{0, 0, 1};
+    // Each Newton step on the squared mismatch halves it: within the 31
+    // passes only a start this near reaches the kernel's zero length.
+    const double off = 3e-4;
+    const Point3 p1{cx + off, 0, 0}, p2{5 + std::cos(th + off), 2.5 + std::sin(th + off), 0}, n{0, 0, 1};
     const double r = 1.0;
     const int32_t reserved = 0;
     double u[2] = {kSentinel, kSentinel};
@@ -142,7 +145,7 @@ TEST(Ct2bc, LineAndArcFromTheTangentPoints) {
     expect_on_circle(k.c.c, centre, 1.0, 1e-9);
     EXPECT_NEAR(distance_to(line.c, centre), 1.0, 1e-9);
     EXPECT_NEAR(distance_to(a.c, centre), 1.0, 1e-9);
-    gktest::expect_point(bstest::reference_jet(a.c, u[1]).p, p2, 1e-9);
+    gktest::expect_point(bstest::reference_jet(a.c, u[1]).p, {5 + std::cos(th), 2.5 + std::sin(th), 0}, 1e-9);
 }
 
 TEST(Ct2bc, RefusedConfigurations) {
@@ -286,6 +289,30 @@ TEST(Ct3bc, InscribedCircleOfATriangle) {
         expect_on_circle(a.c.c, ca, ra, 1e-9);
         for (int i = 0; i < 3; ++i) before[i].expect_same(t.s[i]);
     }
+}
+
+TEST(Ct3bc, TwoLinesAndAnArc) {
+    // y = 0, the arc of radius 2 about (6, 6) facing the origin, and x = 0:
+    // the circle touching all three has its centre at (q, q) with
+    // sqrt 2 (6 - q) = q + 2.
+    Curve l1, a, l3;
+    segment(l1, {-1, 0, 0}, {8, 0, 0});
+    arc(a, {6, 6, 0}, 2.0, kPi, 1.5 * kPi);
+    segment(l3, {0, 8, 0}, {0, -1, 0});
+    const double q = (6 * std::sqrt(2.0) - 2) / (1 + std::sqrt(2.0));
+    const Point3 p1{q + 0.5, 0, 0}, p2{6 + 2 * std::cos(4.0), 6 + 2 * std::sin(4.0), 0}, p3{0, q - 0.5, 0};
+    const Point3 n{0, 0, 1};
+    const double tol = 1e-9;
+    double u[3], r = kSentinel;
+    Point3 centre{};
+    Out circle = circle_room();
+    StatusWord st = 0;
+    ASSERT_EQ(MAct3bc(&st, &l1.c, &a.c, &l3.c, &p1, &p2, &p3, &n, &tol, u, &circle.c.c, &r, &centre), 1);
+    EXPECT_NEAR(r, q, 5e-9);
+    gktest::expect_point(centre, {q, q, 0}, 5e-9);
+    EXPECT_NEAR(distance_to(l1.c, centre), r, 5e-9);
+    EXPECT_NEAR(distance_to(a.c, centre), r, 5e-9);
+    EXPECT_NEAR(distance_to(l3.c, centre), r, 5e-9);
 }
 
 TEST(Ct3bc, ExcircleComesWithAPositiveRadius) {
