@@ -18,7 +18,25 @@
 
 namespace {
 
-using namespace geokern::detail;
+using geokern::detail::curve_header_ok;
+using geokern::detail::dot;
+using geokern::detail::Frame;
+using geokern::detail::kHalfPi;
+using geokern::detail::kPi;
+using geokern::detail::LinePairData;
+using geokern::detail::LinePointData;
+using geokern::detail::sub;
+using geokern::detail::u_max_of;
+using geokern::detail::u_min_of;
+using geokern::detail::ulabcabc_eval;
+using geokern::detail::ulatobc_eval;
+using geokern::detail::ulp2bc_eval;
+using geokern::detail::ulpbcabc_eval;
+using geokern::detail::ulptobc_eval;
+using geokern::detail::ult2bc_eval;
+using geokern::detail::ultbcabc_eval;
+using geokern::detail::ultbcpbc_eval;
+using geokern::detail::ulttobc_eval;
 
 // Tolerance below which a curve's closing tangents count as parallel, so
 // that its parameter wraps around.

@@ -452,6 +452,25 @@ TEST(CommonTangent, ParallelLinesHaveNone) {
     EXPECT_TRUE(seg.untouched());
 }
 
+TEST(TangentPerpendicular, ParallelLinesHaveNoneAndKeepTheParameters) {
+    // t1 . t2 = 1 whatever the parameters: an inconsistent singular system.
+    Curve c1;
+    Curve c2;
+    segment(c1, {0, 0, 0}, {10, 0, 0});
+    segment(c2, {0, 3, 0}, {10, 3, 0});
+    const double u1 = 0.2, u2 = 0.7;
+    Seg seg;
+    double o1 = kSentinel, o2 = kSentinel;
+    TraceLog log;
+    StatusWord st = 0;
+    EXPECT_EQ(MAultbcpbc(&st, &c1.c, &c2.c, &u1, &u2, &o1, &o2, &seg.c.c), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(log.entries().back(), (gktest::TraceEntry{MAFAIL, "MAultbcpbc"}));
+    EXPECT_EQ(o1, kSentinel);  // written only when solved
+    EXPECT_EQ(o2, kSentinel);
+    EXPECT_TRUE(seg.untouched());
+}
+
 // Unit circle arc and the segment curve 2 from (3, -5, 0) to (3, 5, 0):
 // t1 . t2 = 0 puts P1 where the arc's tangent is along x, at the top
 // (0, 1, 0); D . t2 = 0 puts P2 at (3, 1, 0).
