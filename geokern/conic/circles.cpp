@@ -193,16 +193,17 @@ int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
     (void)MAcrossvc(&local, &n, &v, &d01);
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
-    // |u x n| = |u| |n|: divided by |n| the bisector directions have the
+    // |u x n| = |u| |n|: scaled by the power of two nearest below 1 / |n|
+    // (exactly, without rounding) the bisector directions have about the
     // size of the chords, so adding them to the midpoints keeps their
     // digits whatever the size of the triangle against its distance from
     // the origin.
-    double len_n = 0.0;
-    (void)MAlenvc(&local, &n, &len_n);
-    if (len_n > 0.0 && std::isfinite(len_n)) {
-        const double inv = 1.0 / len_n;
-        (void)MAscalvc(&local, &inv, &d02, &d02);
-        (void)MAscalvc(&local, &inv, &d01, &d01);
+    const double big = std::fmax(std::fabs(n.x), std::fmax(std::fabs(n.y), std::fabs(n.z)));
+    if (std::isfinite(big)) {
+        int e = 0;
+        (void)std::frexp(big, &e);
+        d02 = Point3{std::ldexp(d02.x, -e), std::ldexp(d02.y, -e), std::ldexp(d02.z, -e)};
+        d01 = Point3{std::ldexp(d01.x, -e), std::ldexp(d01.y, -e), std::ldexp(d01.z, -e)};
     }
     Point3 e02{}, e01{};
     (void)MAaddvc(&local, &m02, &d02, &e02);

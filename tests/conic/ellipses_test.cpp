@@ -62,6 +62,7 @@ TEST(ElConstr, Cases) {
         {"collinear within the axis", {0, 0, 0}, {2, 0, 0}, {1, 0, 0}, MAINVALID, 0.0, {0, 1, 0}, {0, 0, 1}},
         {"P at the centre", {0, 0, 0}, {2, 0, 0}, {0, 0, 0}, MAINVALID, 0.0, {0, 1, 0}, {0, 0, 1}},
         {"collinear beyond the axis", {0, 0, 0}, {2, 0, 0}, {3, 0, 0}, MANOSOLN, kSentinel, {0, 1, 0}, {0, 0, 1}},
+        {"P not a number", {0, 0, 0}, {2, 0, 0}, {std::nan(""), 1, 0}, MANOSOLN, kSentinel, {0, 1, 0}, {0, 0, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -65,6 +65,14 @@ double loop_down(double x, double hi) {
     while (x > hi) x -= kTwoPi;
     return x;
 }
+// The standard angle by repeated subtraction while at least 2 pi.
+double loop_stand(double x) {
+    if (x >= kTwoPi) {
+        while (x >= kTwoPi) x -= kTwoPi;
+        return x;
+    }
+    return loop_up(x, 0.0);
+}
 bool reference_on_arc(double angle, double start, double sweep) {
     double d = angle - start;
     if (sweep > 0.0) {
@@ -180,8 +188,9 @@ TEST(AngStand, Cases) {
         {"2 pi", kTwoPi, 0.0},
         {"-pi/3", -kPi / 3.0, -kPi / 3.0 + kTwoPi},
         {"tiny negative rounds onto 2 pi", -1e-20, 0.0},
-        {"seven turns and a bit", 7.0 * kTwoPi + 0.5, loop_down(7.0 * kTwoPi + 0.5, kTwoPi - 1e-300)},
-        {"many turns below", -9.5 * kTwoPi, loop_up(-9.5 * kTwoPi, 0.0)},
+        {"seven turns and a bit", 7.0 * kTwoPi + 0.5, loop_stand(7.0 * kTwoPi + 0.5)},
+        {"exactly three turns", 3.0 * kTwoPi, loop_stand(3.0 * kTwoPi)},
+        {"many turns below", -9.5 * kTwoPi, loop_stand(-9.5 * kTwoPi)},
         {"1e300", 1e300, std::fmod(1e300, kTwoPi)},
     };
     for (const Case &c : cases) {

@@ -415,51 +415,62 @@ TEST(CpFrLb, FlatBoxFails) {
 
 // ---- MAcpxform ----
 
-TEST(CpXform, RigidMotionMovesEveryPrismPoint) {
+TEST(CpXform, MovesEveryPrismPoint) {
     std::mt19937 rng(33);
-    for (bool rational : {false, true}) {
-        for (bool in_place : {false, true}) {
-            SCOPED_TRACE(std::string(rational ? "rational" : "polynomial") + (in_place ? " in place" : ""));
-            Prism pr;
-            std::vector<Point3> geo;
-            random_prism(pr, rng, 6, rational, geo);
-            const M4 F = rigid({1, -1, 2}, 0.4, {1, 2, 3});
-            std::copy_n(F.m, 16, pr.p.xform);
-            pr.p.height = 1.5;
-            const std::vector<Point3> before = prism_points(pr.p);
-            const std::vector<double> knots = pr.knots, weights = pr.weights, bounds = pr.bounds;
-            const M4 T = rigid({3, 1, -2}, 2.2, {-7, 0.5, 4});
+    M4 scaled = rigid({0, 0, 1}, 0.0, {3, -2, 1});
+    for (int i : {0, 5, 10}) scaled.m[i] = 2.0;
+    struct Motion {
+        const char *name;
+        M4 T;
+        double height;
+    };
+    const Motion motions[] = {{"rigid", rigid({3, 1, -2}, 2.2, {-7, 0.5, 4}), 1.5}, {"scaled", scaled, 3.0}};
+    for (const Motion &mo : motions) {
+        for (bool rational : {false, true}) {
+            for (bool in_place : {false, true}) {
+                SCOPED_TRACE(std::string(mo.name) + (rational ? " rational" : " polynomial") +
+                             (in_place ? " in place" : ""));
+                Prism pr;
+                std::vector<Point3> geo;
+                random_prism(pr, rng, 6, rational, geo);
+                const M4 F = rigid({1, -1, 2}, 0.4, {1, 2, 3});
+                std::copy_n(F.m, 16, pr.p.xform);
+                pr.p.height = 1.5;
+                const std::vector<Point3> before = prism_points(pr.p);
+                const std::vector<double> knots = pr.knots, weights = pr.weights, bounds = pr.bounds;
+                const M4 &T = mo.T;
 
-            Prism out;
-            CurvePrismRec *dst = &pr.p;
-            if (!in_place) {
-                out.poles.assign(6, kSentinelPt);
-                out.knots.assign(9, kSentinel);
-                out.weights.assign(6, kSentinel);
-                out.bounds.assign(4, kSentinel);
-                out.point_arrays();
-                dst = &out.p;
-            }
-            StatusWord st = 0;
-            ASSERT_EQ(MAcpxform(&st, &pr.p, T.m, dst), 1);
-            EXPECT_EQ(st, MASUCC);
-            const std::vector<Point3> after = prism_points(*dst);
-            ASSERT_EQ(after.size(), before.size());
-            for (size_t i = 0; i < after.size(); ++i) expect_point(after[i], apply(T.m, before[i]), 1e-12 * 30);
-            EXPECT_NEAR(dst->height, 1.5, 1e-13);
-            // The new frame is a rotation placed at T's image of the origin.
-            const Point3 o = apply(T.m, {F.m[3], F.m[7], F.m[11]});
-            expect_point({dst->xform[3], dst->xform[7], dst->xform[11]}, o, 1e-13);
-            const BspCurve &c = dst->curve;
-            EXPECT_EQ(c.order, 3);
-            EXPECT_EQ(c.pole_count, 6);
-            EXPECT_EQ(c.knot_count, 9);
-            EXPECT_EQ(c.is_rational, rational ? 1 : 0);
-            EXPECT_EQ(c.boundary_count, 2);
-            EXPECT_EQ(std::vector<double>(c.knots, c.knots + 9), knots);
-            EXPECT_EQ(std::vector<double>(c.boundaries, c.boundaries + 4), bounds);
-            if (rational) {
-                EXPECT_EQ(std::vector<double>(c.weights, c.weights + 6), weights);
+                Prism out;
+                CurvePrismRec *dst = &pr.p;
+                if (!in_place) {
+                    out.poles.assign(6, kSentinelPt);
+                    out.knots.assign(9, kSentinel);
+                    out.weights.assign(6, kSentinel);
+                    out.bounds.assign(4, kSentinel);
+                    out.point_arrays();
+                    dst = &out.p;
+                }
+                StatusWord st = 0;
+                ASSERT_EQ(MAcpxform(&st, &pr.p, T.m, dst), 1);
+                EXPECT_EQ(st, MASUCC);
+                const std::vector<Point3> after = prism_points(*dst);
+                ASSERT_EQ(after.size(), before.size());
+                for (size_t i = 0; i < after.size(); ++i) expect_point(after[i], apply(T.m, before[i]), 1e-12 * 30);
+                EXPECT_NEAR(dst->height, mo.height, 1e-13);
+                // The new frame is a rotation placed at T's image of the origin.
+                const Point3 o = apply(T.m, {F.m[3], F.m[7], F.m[11]});
+                expect_point({dst->xform[3], dst->xform[7], dst->xform[11]}, o, 1e-13);
+                const BspCurve &c = dst->curve;
+                EXPECT_EQ(c.order, 3);
+                EXPECT_EQ(c.pole_count, 6);
+                EXPECT_EQ(c.knot_count, 9);
+                EXPECT_EQ(c.is_rational, rational ? 1 : 0);
+                EXPECT_EQ(c.boundary_count, 2);
+                EXPECT_EQ(std::vector<double>(c.knots, c.knots + 9), knots);
+                EXPECT_EQ(std::vector<double>(c.boundaries, c.boundaries + 4), bounds);
+                if (rational) {
+                    EXPECT_EQ(std::vector<double>(c.weights, c.weights + 6), weights);
+                }
             }
         }
     }

@@ -455,19 +455,19 @@ GK_API int16_t GK_CDECL MApyfrlb(StatusWord *st, const LocalBoxRec *box, PointSe
  * mapped (a point sent to infinity by a projective placement) they stop
  * with MAINVALID and low, high keep the box of the chunks already taken. */
 
-/* Range box of the placed box: its 10-point world outline (MApyfrlb), then
+/** Range box of the placed box: its 10-point world outline (MApyfrlb), then
  * MApyextents. MAFAIL, low and high untouched, when the outline cannot be
  * built. True otherwise. */
 GK_API int16_t GK_CDECL MAlbextents(StatusWord *st, const LocalBoxRec *box, Point3 *low, Point3 *high);
 
-/* Range box of the profile points of the prism mapped by its placement and,
+/** Range box of the profile points of the prism mapped by its placement and,
  * when height is not exactly 0.0, of the same points raised by height along
  * local z. MAZDIV, low and high untouched, for a prism without profile
  * points (count < 1). MAINVALID when a point cannot be mapped. Result: that
  * of the last chunk mapping (true unless MAZDIV or MAINVALID). */
 GK_API int16_t GK_CDECL MArpextents(StatusWord *st, const PolyPrismRec *prism, Point3 *low, Point3 *high);
 
-/* Range box of the curve's poles mapped by the placement, as MArpextents.
+/** Range box of the curve's poles mapped by the placement, as MArpextents.
  * The poles of a rational curve count as their Cartesian points (each
  * weighted pole divided by its weight), raised by height in the sweep.
  * A curve without poles (pole_count < 1) gives true, MASUCC, with low and
@@ -475,7 +475,7 @@ GK_API int16_t GK_CDECL MArpextents(StatusWord *st, const PolyPrismRec *prism, P
  * weight). Result: that of the last chunk mapping. */
 GK_API int16_t GK_CDECL MAcpextents(StatusWord *st, const CurvePrismRec *prism, Point3 *low, Point3 *high);
 
-/* The curve prism equivalent to the placed box: a frame on the box's bottom
+/** The curve prism equivalent to the placed box: a frame on the box's bottom
  * face (local x along the bottom edge W4 -> W3 of the outline, the bottom
  * face in the local xy plane, origin at the face's centre), the closed
  * order-2 profile of the five bottom corners in that frame (prism->curve
@@ -486,7 +486,7 @@ GK_API int16_t GK_CDECL MAcpextents(StatusWord *st, const CurvePrismRec *prism, 
  * True only with MASUCC. */
 GK_API int16_t GK_CDECL MAcpfrlb(StatusWord *st, const LocalBoxRec *box, CurvePrismRec *prism);
 
-/* The curve prism moved by the transformation T: a new rotation from T's
+/** The curve prism moved by the transformation T: a new rotation from T's
  * images of the local axes (MA3protmx, else MAxrotmx of the x axis image,
  * else MAyrotmx of the y axis image, else the input's rotation unchanged),
  * placed at T's image of the origin; the poles are carried from the old
@@ -500,7 +500,7 @@ GK_API int16_t GK_CDECL MAcpfrlb(StatusWord *st, const LocalBoxRec *box, CurvePr
 GK_API int16_t GK_CDECL MAcpxform(StatusWord *st, const CurvePrismRec *prism, const double *T,
                                   CurvePrismRec *out);
 
-/* Scales a conic record to unit size. kind 5: a ConicRec circle or ellipse
+/** Scales a conic record to unit size. kind 5: a ConicRec circle or ellipse
  * (21 doubles), kind 7: a ConicRec arc (23 doubles), kind 4: a ConeRec
  * (radius1 and radius2 as the lengths). A *scale not greater than 0.0 (or
  * not a number) is replaced by 1 / the larger of the two lengths; a
