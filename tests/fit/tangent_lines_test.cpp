@@ -626,6 +626,25 @@ TEST(PointMembers, ParameterWrapsOnAClosedCurve) {
     gktest::expect_point(f.p, {std::cos(want), std::sin(want), 0}, 1e-7);
 }
 
+TEST(PointMembers, OpenCurveHoldsTheIterateAtItsEnd) {
+    // The perpendicular from Q = (6, 1) to the line through (0, 0) and
+    // (4, 0) has its foot beyond the end: each step is put back at u = 1,
+    // where the condition does not hold, until the steps run out. (A
+    // rational curve, so that the iteration runs rather than the polyline
+    // shortcut.)
+    Curve c;
+    c.set(2, {{0, 0, 0}, {4, 0, 0}}, {0, 0, 1, 1}, {1, 1});
+    const Point3 q{6, 1, 0};
+    const double u0 = 0.9;
+    Seg seg;
+    double o = kSentinel;
+    StatusWord st = 0;
+    EXPECT_EQ(MAulptobc(&st, &c.c, &q, &u0, &o, &seg.c.c), 0);
+    EXPECT_EQ(st, MANOSOLN);
+    EXPECT_EQ(o, u0);
+    EXPECT_TRUE(seg.untouched());
+}
+
 TEST(PointMembers, PointOnTheCurveAtEveryStart) {
     // Q lies on the straight curve at the start: the first evaluation
     // meets C(u) = Q, every solve fails in its evaluation.
