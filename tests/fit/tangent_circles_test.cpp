@@ -291,6 +291,32 @@ TEST(Ct3bc, InscribedCircleOfATriangle) {
     }
 }
 
+TEST(Ct3bc, OneCurveForTwoTangencies) {
+    // Two sides of a triangle as one polyline, given as the first and the
+    // third curve, the third side as the second; in a tilted plane, so a
+    // curve rotated once per argument would be rotated twice.
+    const double l = std::sqrt(1.0 + 4.0 + 9.0);
+    const Point3 n{1 / l, -2 / l, 3 / l};
+    Triangle t(tilt({0, 0, 0}, n), tilt({6, 0, 0}, n), tilt({1, 4, 0}, n));
+    Curve vee;
+    vee.set(2, {t.b, t.c, t.a}, {0, 0, 0.5, 1, 1}, {});
+    Curve base;
+    segment(base, t.a, t.b);
+    const Snapshot before(vee);
+    const Point3 p1 = mid(t.b, t.c), p2 = mid(t.a, t.b), p3 = mid(t.c, t.a);
+    const double tol = 1e-10;
+    double u[3], r = kSentinel;
+    Point3 centre{};
+    Out circle = circle_room();
+    StatusWord st = 0;
+    ASSERT_EQ(MAct3bc(&st, &vee.c, &base.c, &vee.c, &p1, &p2, &p3, &n, &tol, u, &circle.c.c, &r, &centre), 1);
+    EXPECT_NEAR(r, t.inradius(), 1e-9);
+    gktest::expect_point(centre, t.incentre(), 1e-9);
+    EXPECT_LT(u[0], 0.5);
+    EXPECT_GT(u[2], 0.5);
+    before.expect_same(vee);
+}
+
 TEST(Ct3bc, TwoLinesAndAnArc) {
     // y = 0, the arc of radius 2 about (6, 6) facing the origin, and x = 0:
     // the circle touching all three has its centre at (q, q) with
