@@ -436,3 +436,58 @@ TEST(Ct3bc, RefusedConfigurationsLeaveCurvesUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Non-finite and huge inputs end in a status, never in a true result with
+// a circle that is not finite (the sanitizer legs check for undefined
+// behaviour on the way).
+TEST(AllCircles, NonFiniteInputsEndInAStatus) {
+    Triangle t({0, 0, 0}, {6, 0, 0}, {1, 4, 0});
+    const double nan = NAN, inf = INFINITY;
+    const Point3 good = t.p[0];
+    const Point3 points[] = {good, {nan, 0, 0}, {inf, 1, 0}, {1e300, -1e300, 0}};
+    const Point3 normals[] = {{0, 0, 1}, {0, nan, 1}, {inf, 0, 1}, {0, 0, 1e300}, {1e-300, 0, 0}};
+    const double scalars[] = {1.0, nan, inf, -1.0, 1e300};
+    auto finite_curve = [](const Out &o) {
+        for (int i = 0; i < o.c.c.pole_count; ++i) {
+            const Point3 &p = o.c.poles[static_cast<size_t>(i)];
+            if (!std::isfinite(p.x + p.y + p.z)) return false;
+        }
+        return true;
+    };
+    for (const Point3 &p : points) {
+        for (const Point3 &n : normals) {
+            for (double s : scalars) {
+                SCOPED_TRACE("p.x " + std::to_string(p.x) + " n " + std::to_string(n.x) + "," +
+                             std::to_string(n.y) + " s " + std::to_string(s));
+                {
+                    const int32_t reserved = 0;
+                    double u[2];
+                    Out k = circle_room();
+                    StatusWord st = 0;
+                    const int16_t r = MAct2bc(&st, &t.s[0].c, &t.s[1].c, &p, &t.p[1], &s, &n, &reserved, u, &k.c.c);
+                    EXPECT_EQ(r != 0, st == MASUCC);
+                    if (r != 0) {
+                        EXPECT_TRUE(finite_curve(k));
+                    }
+                }
+                {
+                    double u[3], rad = 0.0;
+                    Point3 c{};
+                    Out a = arc_room();
+                    StatusWord st = 0;
+                    const int16_t r =
+                        MAat3bc(&st, &t.s[0].c, &t.s[1].c, &t.s[2].c, &p, &t.p[1], &t.p[2], &n, &s, u, &a.c.c, &rad, &c);
+                    EXPECT_EQ(r != 0, st == MASUCC);
+                    if (r != 0) {
+                        EXPECT_TRUE(finite_curve(a));
+                        EXPECT_TRUE(std::isfinite(rad + c.x + c.y + c.z));
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
