@@ -175,6 +175,9 @@ extern "C" {
 // the plane of the points (normal n = (P0 - P2) x (P0 - P1)): the lines
 // m02 + t (u x n) and m01 + s (n x v). In floating point they miss each
 // other by rounding, so the centre is their closest point on the first.
+// The two meet at the triangle's angle at P0; when that is too small to
+// intersect them (P1 close to P2 seen from P0), the bisector of P1P2,
+// meeting the first at the angle at P2, takes the second one's place.
 int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     Frame f(st);
     const Point3 p0 = pts[0], p1 = pts[1], p2 = pts[2];
@@ -199,18 +202,15 @@ int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     // digits whatever the size of the triangle against its distance from
     // the origin.
     const double big = std::fmax(std::fabs(n.x), std::fmax(std::fabs(n.y), std::fabs(n.z)));
-    if (std::isfinite(big)) {
-        int e = 0;
-        (void)std::frexp(big, &e);
-        d02 = Point3{std::ldexp(d02.x, -e), std::ldexp(d02.y, -e), std::ldexp(d02.z, -e)};
-        d01 = Point3{std::ldexp(d01.x, -e), std::ldexp(d01.y, -e), std::ldexp(d01.z, -e)};
-    }
+    int e = 0;
+    if (std::isfinite(big)) (void)std::frexp(big, &e);
+    auto shrink = [e](const Point3 &d) { return Point3{std::ldexp(d.x, -e), std::ldexp(d.y, -e), std::ldexp(d.z, -e)}; };
+    d02 = shrink(d02);
+    d01 = shrink(d01);
     Point3 e02{}, e01{};
     (void)MAaddvc(&local, &m02, &d02, &e02);
     (void)MAaddvc(&local, &m01, &d01, &e01);
 
-    // Bisectors that count as parallel (or of no length) belong to points
-    // that are collinear to working precision: no bounded circle.
     const LineRec b02{&m02, &e02};
     const LineRec b01{&m01, &e01};
     ConicRec c{};
@@ -218,6 +218,19 @@ int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     double t1 = 0.0, t2 = 0.0;
     local = MASUCC;
     (void)MA2lnproj(&local, &b02, &b01, &c.centre, &other, &t1, &t2);
+    if (local == MAPARALLEL) {
+        Point3 m12 = midpoint(p1, p2);
+        Point3 w{}, d12{}, e12{};
+        (void)MAsubvc(&local, &p1, &p2, &w);
+        (void)MAcrossvc(&local, &n, &w, &d12);
+        d12 = shrink(d12);
+        (void)MAaddvc(&local, &m12, &d12, &e12);
+        const LineRec b12{&m12, &e12};
+        local = MASUCC;
+        (void)MA2lnproj(&local, &b02, &b12, &c.centre, &other, &t1, &t2);
+    }
+    // Bisectors that still count as parallel (or of no length) belong to
+    // points that are collinear to working precision: no bounded circle.
     if (local != MASUCC || !geokern::detail::is_finite(c.centre)) return f.set(MAZDIV).exactly_success();
 
     c.semi_axis1 = distance(p0, c.centre);

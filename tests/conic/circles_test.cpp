@@ -102,6 +102,7 @@ TEST(CrConstr, DegenerateTriplesWriteNothing) {
         // Off the line by 1e-9 of the chord: the circle would be some 1e8
         // chords across and its centre meaningless.
         {"nearly collinear", {{0, 0, 0}, {1, 1e-9, 0}, {2, 0, 0}}},
+        {"nearly collinear, P0 between", {{0, 0, 0}, {-1, 0, 0}, {1, 1e-8, 0}}},
         {"not a number", {{0, 0, 0}, {1, kNaN, 0}, {2, 5, 0}}},
         {"infinite", {{0, 0, 0}, {1, std::numeric_limits<double>::infinity(), 0}, {2, 5, 0}}},
     };
@@ -121,6 +122,32 @@ TEST(CrConstr, DegenerateTriplesWriteNothing) {
         EXPECT_EQ(MAcr3ptconstr(&st, c.p, &curve.c), 0);
         EXPECT_EQ(st, MAZDIV);
         EXPECT_TRUE(curve.untouched());
+    }
+}
+
+// P1 and P2 seen from P0 under some 1e-8 rad, too little to intersect the
+// bisectors of P0P2 and P0P1; the circle itself is well defined, with P0P2
+// a diameter (the angle at P1 is a right angle).
+TEST(CrConstr, TinyAngleAtP0WithAShortChordP1P2) {
+    struct Case {
+        const char *name;
+        Point3 p[3];
+        Point3 centre;
+    };
+    const Case cases[] = {
+        {"P1 on the axis", {{0, 0, 0}, {1, 0, 0}, {1, 1e-8, 0}}, {0.5, 5e-9, 0}},
+        {"P2 on the axis", {{0, 0, 0}, {1, 1e-8, 0}, {1, 0, 0}}, {0.5, 5e-9, 0}},
+        {"in space", {{5, 5, 5}, {6, 5, 5}, {6, 5, 5 + 2e-8}}, {5.5, 5, 5 + 1e-8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConicRec rec = sentinel_record();
+        StatusWord st = 0;
+        ASSERT_EQ(MAcrconstr(&st, c.p, &rec), 1);
+        EXPECT_EQ(st, MASUCC);
+        expect_point(rec.centre, c.centre, 1e-15);
+        for (const Point3 &q : c.p) EXPECT_NEAR(dist(q, rec.centre), rec.semi_axis1, 1e-14);
+        expect_point(add(rec.centre, mul(column(rec.orientation, 0), rec.semi_axis1)), c.p[0], 1e-14);
     }
 }
 
