@@ -106,13 +106,16 @@ void write_circle(const ConicRec &c, ConicRec *out) noexcept {
 // The centres m +- w of the two circles of radius r through p0 and p1 in
 // the plane with the given normal: h = |p1 - p0| / 2, d = sqrt(r^2 - h^2),
 // w = d unit(normal x (p1 - p0)). MAZDIV when the points coincide or the
-// normal does not fix the plane, MANOSOLN when r < h.
+// normal does not fix the plane, MANOSOLN when r < h, and also when r^2
+// is not finite (a radius not finite, or one whose square overflows): the
+// square root would not give d.
 StatusWord two_centres(double r, const Point3 &p0, const Point3 &p1, const Point3 &normal, Point3 &c1,
                        Point3 &c2) noexcept {
     const double h = distance(p0, p1) * 0.5;
     if (!(h > kCoincidentHalfChord)) return MAZDIV;
     StatusWord local = MASUCC;
     const double q = r * r - h * h;
+    if (!std::isfinite(q)) return MANOSOLN;
     const double d = MAsqrt(&local, &q);
     if (local != MASUCC) return MANOSOLN;
     Point3 chord{}, across{}, unit{};

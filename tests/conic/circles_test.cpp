@@ -346,6 +346,10 @@ TEST(CrR2Pt, Cases) {
     const Case cases[] = {
         {"radius half the chord: one centre twice", 1.0, {-1, 0, 0}, {1, 0, 0}, z, MASUCC, true},
         {"radius too small", 0.5, {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
+        // The square root of an infinite r^2 - h^2 is no distance.
+        {"infinite radius", std::numeric_limits<double>::infinity(), {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
+        {"radius whose square overflows", 1e200, {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
+        {"radius not a number", kNaN, {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
         {"coincident points", 1.0, {1, 1, 1}, {1, 1, 1}, z, MAZDIV, false},
         {"normal along the chord", 2.0, {-1, 0, 0}, {1, 0, 0}, {3, 0, 0}, MAZDIV, false},
         {"zero normal", 2.0, {-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, MAZDIV, false},
@@ -554,17 +558,19 @@ TEST(ArR2Pt, RadiusHalfTheChordGivesFourHalfCircles) {
 }
 
 TEST(ArR2Pt, NoSolutionWritesNothing) {
-    const double r = 0.5;
-    const Point3 p0{-1, 0, 0}, p1{1, 0, 0}, n{0, 0, 1};
-    OutCurves<4> out;
-    Point3 centres[2] = {kSentinelPt, kSentinelPt};
-    Point3 normals[4] = {kSentinelPt, kSentinelPt, kSentinelPt, kSentinelPt};
-    StatusWord st = 0;
-    EXPECT_EQ(MAarr2ptconstr(&st, &r, &p0, &p1, &n, out.c, centres, normals), 0);
-    EXPECT_EQ(st, MANOSOLN);
-    expect_untouched(centres[0]);
-    expect_untouched(normals[3]);
-    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(out.untouched(i));
+    for (const double r : {0.5, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(r);
+        const Point3 p0{-1, 0, 0}, p1{1, 0, 0}, n{0, 0, 1};
+        OutCurves<4> out;
+        Point3 centres[2] = {kSentinelPt, kSentinelPt};
+        Point3 normals[4] = {kSentinelPt, kSentinelPt, kSentinelPt, kSentinelPt};
+        StatusWord st = 0;
+        EXPECT_EQ(MAarr2ptconstr(&st, &r, &p0, &p1, &n, out.c, centres, normals), 0);
+        EXPECT_EQ(st, MANOSOLN);
+        expect_untouched(centres[0]);
+        expect_untouched(normals[3]);
+        for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(out.untouched(i));
+    }
 }
 
 // ---- MAar3ptconstr, MAarcptangconstr ----

@@ -199,7 +199,8 @@ GK_API int16_t GK_CDECL MAcrdconstr(StatusWord *st, const Point3 ends[2], const 
  * (MAcrrcconstr, sharing the status word; the second is built only when
  * the first returns true, otherwise curves[1] stays untouched).
  * MAZDIV, nothing written, when h <= 1e-15 (or not a number) or the normal
- * is zero or parallel to p1 - p0; MANOSOLN, nothing written, when r < h.
+ * is zero or parallel to p1 - p0; MANOSOLN, nothing written, when r < h,
+ * or r is not finite or so large (above about 1e154) that r^2 overflows.
  * Result: bit 0 of the status. */
 GK_API int16_t GK_CDECL MAcrr2ptconstr(StatusWord *st, const double *radius, const Point3 *p0,
                                        const Point3 *p1, const Point3 *normal, BspCurve curves[2],
