@@ -207,7 +207,9 @@ int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     const double big = std::fmax(std::fabs(n.x), std::fmax(std::fabs(n.y), std::fabs(n.z)));
     int e = 0;
     if (std::isfinite(big)) (void)std::frexp(big, &e);
-    auto shrink = [e](const Point3 &d) { return Point3{std::ldexp(d.x, -e), std::ldexp(d.y, -e), std::ldexp(d.z, -e)}; };
+    auto shrink = [e](const Point3 &d) {
+        return Point3{std::ldexp(d.x, -e), std::ldexp(d.y, -e), std::ldexp(d.z, -e)};
+    };
     d02 = shrink(d02);
     d01 = shrink(d01);
     Point3 e02{}, e01{};
