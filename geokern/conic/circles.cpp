@@ -178,9 +178,11 @@ extern "C" {
 // the plane of the points (normal n = (P0 - P2) x (P0 - P1)): the lines
 // m02 + t (u x n) and m01 + s (n x v). In floating point they miss each
 // other by rounding, so the centre is their closest point on the first.
-// The two meet at the triangle's angle at P0; when that is too small to
-// intersect them (P1 close to P2 seen from P0), the bisector of P1P2,
-// meeting the first at the angle at P2, takes the second one's place.
+// The two cross at the triangle's angle at P0, whose sine is |P1P2| / 2r;
+// the bisector of P1P2 crosses the first at the angle at P2, of sine
+// |P0P1| / 2r. Their crossing point loses digits as 1 / sin^2 of the
+// angle, so when P1P2 is the shorter of the two sides (a small angle at P0,
+// P1 close to P2) the bisector of P1P2 takes the second one's place.
 int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     Frame f(st);
     const Point3 p0 = pts[0], p1 = pts[1], p2 = pts[2];
@@ -191,14 +193,22 @@ int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     (void)MAcrossvc(&local, &u, &v, &n);
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
 
-    Point3 m02 = midpoint(p0, p2);
-    Point3 m01 = midpoint(p0, p1);
     Point3 d02{}, d01{};
     local = MASUCC;
     (void)MAcrossvc(&local, &u, &n, &d02);
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
     (void)MAcrossvc(&local, &n, &v, &d01);
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
+
+    // The second bisector: that of P0P1, or that of P1P2 (from m12 along
+    // n x (P1 - P2)) when P1P2 is the shorter side.
+    Point3 w{};
+    (void)MAsubvc(&local, &p1, &p2, &w);
+    const bool via12 = geokern::detail::norm2(w) < geokern::detail::norm2(v);
+    Point3 m2 = via12 ? midpoint(p1, p2) : midpoint(p0, p1);
+    Point3 d2 = d01;
+    if (via12) (void)MAcrossvc(&local, &n, &w, &d2);
+
     // |u x n| = |u| |n|: scaled by the power of two nearest below 1 / |n|
     // (exactly, without rounding) the bisector directions have about the
     // size of the chords, so adding them to the midpoints keeps their
@@ -211,31 +221,22 @@ int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
         return Point3{std::ldexp(d.x, -e), std::ldexp(d.y, -e), std::ldexp(d.z, -e)};
     };
     d02 = shrink(d02);
-    d01 = shrink(d01);
-    Point3 e02{}, e01{};
+    d2 = shrink(d2);
+    Point3 m02 = midpoint(p0, p2);
+    Point3 e02{}, e2{};
     (void)MAaddvc(&local, &m02, &d02, &e02);
-    (void)MAaddvc(&local, &m01, &d01, &e01);
+    (void)MAaddvc(&local, &m2, &d2, &e2);
 
     const LineRec b02{&m02, &e02};
-    const LineRec b01{&m01, &e01};
+    const LineRec b2{&m2, &e2};
     ConicRec c{};
     Point3 other{};
     double t1 = 0.0, t2 = 0.0;
     local = MASUCC;
-    (void)MA2lnproj(&local, &b02, &b01, &c.centre, &other, &t1, &t2);
-    if (local == MAPARALLEL) {
-        Point3 m12 = midpoint(p1, p2);
-        Point3 w{}, d12{}, e12{};
-        (void)MAsubvc(&local, &p1, &p2, &w);
-        (void)MAcrossvc(&local, &n, &w, &d12);
-        d12 = shrink(d12);
-        (void)MAaddvc(&local, &m12, &d12, &e12);
-        const LineRec b12{&m12, &e12};
-        local = MASUCC;
-        (void)MA2lnproj(&local, &b02, &b12, &c.centre, &other, &t1, &t2);
-    }
-    // Bisectors that still count as parallel (or of no length) belong to
-    // points that are collinear to working precision: no bounded circle.
+    (void)MA2lnproj(&local, &b02, &b2, &c.centre, &other, &t1, &t2);
+    // Bisectors that count as parallel (or of no length) even at the larger
+    // of the two angles belong to points that are collinear to working
+    // precision: no bounded circle.
     if (local != MASUCC || !geokern::detail::is_finite(c.centre)) return f.set(MAZDIV).exactly_success();
 
     c.semi_axis1 = distance(p0, c.centre);

@@ -151,6 +151,29 @@ TEST(CrConstr, TinyAngleAtP0WithAShortChordP1P2) {
     }
 }
 
+// Slivers with P1 and P2 between 1e-7 and 1e-10 of the triangle's size
+// apart: the bisectors of P0P2 and P0P1 cross at an angle of that order,
+// where their crossing point is off by up to 1e-2 of the radius; the circle
+// still has to pass through all three points.
+TEST(CrConstr, ShortChordP1P2PassesThroughAllThreePoints) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> exponent(7.0, 10.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const Point3 p0 = rnd_point(rng, 10.0);
+        const Point3 p1 = add(p0, mul(rnd_unit(rng), 1.0 + trial % 5));
+        const Point3 p2 = add(p1, mul(rnd_unit(rng), std::pow(10.0, -exponent(rng))));
+        const Point3 p[3] = {p0, trial % 2 == 0 ? p1 : p2, trial % 2 == 0 ? p2 : p1};
+        ConicRec rec = sentinel_record();
+        StatusWord st = 0;
+        ASSERT_EQ(MAcrconstr(&st, p, &rec), 1);
+        EXPECT_EQ(st, MASUCC);
+        const double r = rec.semi_axis1;
+        const double tol = 1e-12 * std::max({r, norm(p0), norm(p1)});
+        for (const Point3 &q : p) EXPECT_NEAR(dist(q, rec.centre), r, tol);
+    }
+}
+
 TEST(CrConstr, PassesThroughThePointsFromP0TowardsP2) {
     std::mt19937 rng(1);
     for (int trial = 0; trial < 200; ++trial) {
