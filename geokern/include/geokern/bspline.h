@@ -106,8 +106,9 @@ GK_API int16_t GK_CDECL MAuvcnrbc(StatusWord *st, const BspCurve *curve, const d
 GK_API int16_t GK_CDECL MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 *end);
 
 /** The curve's midpoint as the kernel defines it (BScvmidpt: the point at
- * half the arc length). MAFAIL when the kernel refuses the curve or does not
- * converge (mid untouched). True only with MASUCC. */
+ * half the arc length). MABADARG for a record outside the limits above;
+ * MAFAIL when the kernel refuses the curve or does not converge (mid
+ * untouched either way). True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcmidpt(StatusWord *st, const BspCurve *curve, Point3 *mid);
 
 /** *count geometric points at evenly spaced parameters from *u_start to
@@ -230,8 +231,9 @@ GK_API int16_t GK_CDECL MAbssize(StatusWord *st, const BspSurface *surface, cons
  * contents of poles (pole_count), knots (order + pole_count), weights
  * (pole_count, only for a rational curve) and boundaries
  * (2 boundary_count). The array pointers of `copy` are kept; the caller
- * sizes them. Copying a record onto itself does nothing. Always true,
- * MASUCC. */
+ * sizes them. Copying a record onto itself does nothing. A record outside
+ * order 2 to 16, pole_count >= order, knot_count = order + pole_count is
+ * not copied (nothing written) and leaves MABADARG. Always true. */
 GK_API int16_t GK_CDECL MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy);
 
 /** The same curve with its parameter direction reversed: `rev` at v is
@@ -272,16 +274,20 @@ GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, cons
  *               the start point); 1: within it of u_max, only piece1
  *   piece1, piece2  out  arrays of the input curve's sizes each (pole_count
  *               poles and weights, order + pole_count knots)
- * Status: MASUCC; MAFAIL when the kernel refuses the curve or the parameter
- * or cannot normalise a piece. Own flag: true only with MASUCC. */
+ * Status: MASUCC; MABADARG for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count (nothing written);
+ * MAFAIL when the kernel refuses the curve or the parameter or cannot
+ * normalise a piece. Own flag: true only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which,
                                    BspCurve *piece1, BspCurve *piece2);
 
 /** Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
  * fixes the sizes `joined` needs (at most max order times the sum of the
- * pole counts, plus that order in knots). MAFAIL when the kernel reports a
- * non-zero return code (the ends do not meet, a curve is not clamped or
- * malformed). Result: the kernel's boolean. */
+ * pole counts, plus that order in knots). MABADARG and false, with nothing
+ * written, when either record is outside order 2 to 16, pole_count >= order,
+ * knot_count = order + pole_count. MAFAIL when the kernel reports a non-zero
+ * return code (the ends do not meet, a curve is not clamped or malformed).
+ * Result: the kernel's boolean. */
 GK_API int16_t GK_CDECL MAbcconcat(StatusWord *st, const BspCurve *first, const BspCurve *second,
                                    BspCurve *joined);
 

@@ -274,11 +274,14 @@ GK_API int16_t GK_CDECL MAdetplane(StatusWord *st, const Point3 *first, const Po
  * the normal equations of z = a x + b y + c (normal unit(a, b, -1), point
  * (0, 0, c)), or when that system is singular of x = a y + b z + c
  * (unit(-1, a, b), (c, 0, 0)), or else of y = a x + b z + c (unit(a, -1, b),
- * (0, c, 0)). A system counts as singular when its solution is not finite
- * or when its two free coordinates are affinely dependent over the points to
- * within 1 - rho^2 <= 1e-10 (rho their correlation): the points then lie in,
- * or very near, a plane parallel to the fitted coordinate, which rounding
- * would otherwise hide from the exact pivot test of MAgauss.
+ * (0, c, 0)). Each system is solved about the centroid of the points
+ * (MAgauss on the centred normal equations, refined on its residuals), so
+ * the fit holds far from the origin and for thin point sets. A system counts
+ * as singular when its solution is not finite or when its two free
+ * coordinates are dependent over the points as far as rounding can tell:
+ * the determinant of their centred moments is within a few n eps of zero
+ * relative to its scale, or the spread across the fitted direction is
+ * within the rounding noise of the coordinates (a few eps of the largest).
  * MAFAIL for fewer than 3 points (none read); all three singular: MANOSOLN
  * when every point lies within `tol` of the first (coincident points),
  * MAINVALID otherwise; the plane is untouched on failure. Result: bit 0 of
@@ -324,7 +327,8 @@ GK_API int16_t GK_CDECL MAlbinpl(StatusWord *st, const LocalBoxRec *box, const P
  * the plane of its best triangle). The crossings are counted along a ray in
  * the plane from the projection of `pt`; a vertex on the ray counts once
  * where the boundary crosses over and twice where it touches and turns
- * back. Coincident or collinear vertices (and a polygon with no poles):
+ * back; an edge lying on the ray counts as such a vertex, judged by the
+ * sides of its two neighbours. Coincident or collinear vertices (and a polygon with no poles):
  * *pos is 0 within `tol` of the vertices taken as a line string, -1
  * otherwise, status MADGNRT, true. MAFAIL when the kernel cannot classify
  * the vertices (a non-finite coordinate) or a transform fails; *pos is then
@@ -515,8 +519,9 @@ GK_API int16_t GK_CDECL MAlncuberel(StatusWord *st, const LineRec *line, const P
 
 /** The part of the infinite line inside the box: the segment from the least
  * to the greatest parameter at which the line crosses a face plane of the
- * box within the box widened by 1e-10 times its largest edge (at most three
- * crossings are kept, which always include both extremes). A line that only
+ * box within the box widened by 1e-10 times its largest edge (every face
+ * is tried, so a line through an edge or a corner keeps its entry and its
+ * exit). A line that only
  * touches the box gives two equal points. `clip`'s points are written only
  * on success and may be the line's own points. MAZDIV for a line of zero
  * length, MANOSOLN when the line misses the box. True only with MASUCC. */
