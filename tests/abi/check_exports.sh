@@ -14,8 +14,12 @@ while read -r kind name; do
   if ! grep -qx "$name" "$list"; then echo "exported but not in the list: $name"; bad=1; fi
   names+=("$name")
 done <<<"$exported"
+# Listed names missing from the table (both sides sorted in full, so no
+# reader stops early on a writer).
+missing=$(comm -13 <(printf '%s\n' "${names[@]}" | sort -u) <(grep '^MA' "$list" | sort -u))
 while read -r name; do
-  printf '%s\n' "${names[@]}" | grep -qx "$name" || { echo "listed but not exported: $name"; bad=1; }
-done < <(grep '^MA' "$list")
+  [ -n "$name" ] || continue
+  echo "listed but not exported: $name"; bad=1
+done <<<"$missing"
 echo "libgeokern exports ${#names[@]} of $(grep -c '^MA' "$list") routines"
 exit $bad
