@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 #include "geokern/elem.h"
 #include "geokern/linalg.h"
 #include "linalg/xform_detail.hpp"
@@ -16,10 +17,10 @@ using geokern::detail::Frame;
 using geokern::detail::difference;
 using geokern::detail::direction_scaled;
 using geokern::detail::is_finite;
+using geokern::detail::kPi;
+using geokern::detail::kQuarterPi;
+using geokern::detail::kTwoPi;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 // MAzrotmx counts v as parallel to z when |e x v|^2 is not above this value

@@ -4,20 +4,19 @@
 #include "geokern/linalg.h"
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 
 namespace {
 
 using geokern::detail::Frame;
+using geokern::detail::is_exact_zero;
+using geokern::detail::kPi;
+using geokern::detail::kTwoPi;
 
 // Sign rule of the angle between two vectors: the sum c.x + c.y of the cross
 // product decides the turning sense, c.z breaks the tie; components closer
 // to zero than this count as no turn at all.
 constexpr double kTurnSenseTol = 1.0e-10;
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr bool is_exact_zero(double x) noexcept { return x == 0.0; }
 
 // The quantities both signed-angle routines start from, each taken through
 // the exported routines under a private status word.
@@ -80,7 +79,7 @@ int16_t MAcrossvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
     r->x = a->y * b->z - b->y * a->z;
     r->y = a->z * b->x - b->z * a->x;
     r->z = b->y * a->x - a->y * b->x;
-    if (is_exact_zero(r->x) && is_exact_zero(r->y) && is_exact_zero(r->z)) f.set(MADGNRT);
+    if (is_exact_zero(*r)) f.set(MADGNRT);
     return f.always_true();
 }
 
