@@ -58,8 +58,9 @@ void set_fixed_point(double R[16], const Point3 &p) {
 }
 
 // The rotation turning the direction of v onto the coordinate axis `axis`
-// (0 x, 1 y, 2 z).
-int16_t axis_rotation(StatusWord *st, const char *name, int axis, const Point3 *v, double *M) {
+// (0 x, 1 y, 2 z). It traces under the name of the routine that calls it.
+int16_t axis_rotation(StatusWord *st, int axis, const Point3 *v, double *M,
+                      const char *name = __builtin_FUNCTION()) {
     Frame f(st, name);
     if (!is_finite(*v)) return f.set(MAZDIV).exactly_success();
     const Point3 w = direction_scaled(*v);
@@ -160,11 +161,11 @@ int16_t MAgrotmx(StatusWord *st, const Point3 *axis, const Point3 *p, const doub
     return f.exactly_success();
 }
 
-int16_t MAxrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, "MAxrotmx", 0, v, M); }
+int16_t MAxrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, 0, v, M); }
 
-int16_t MAyrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, "MAyrotmx", 1, v, M); }
+int16_t MAyrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, 1, v, M); }
 
-int16_t MAzrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, "MAzrotmx", 2, v, M); }
+int16_t MAzrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, 2, v, M); }
 
 int16_t MArefmx(StatusWord *st, const Point3 *n, double *M) {
     Frame f(st);

@@ -56,9 +56,10 @@ int16_t GK_CDECL newraphson_trampoline(void *user, double *x, double *f) {
     return 1;
 }
 
-// MAsecant writes its status on exit only.
-int16_t secant_exit(StatusWord *st, StatusWord code) {
-    Frame f(st, "MAsecant");
+// MAsecant writes its status on exit only; the trace names MAsecant, the
+// routine that calls this.
+int16_t secant_exit(StatusWord *st, StatusWord code, const char *name = __builtin_FUNCTION()) {
+    Frame f(st, name);
     f.set(code);
     return f.success_bit();
 }
