@@ -11,8 +11,8 @@
 namespace {
 
 using geokern::detail::blend;
-using geokern::detail::dot;
 using geokern::detail::curve_header_ok;
+using geokern::detail::dot;
 using geokern::detail::find_span;
 using geokern::detail::Frame;
 using geokern::detail::Hpoint;
@@ -111,7 +111,6 @@ double length_of(const Point3 &v) noexcept {
     (void)MAlenvc(&local, &v, &len);
     return len;
 }
-
 
 }  // namespace
 
