@@ -38,4 +38,16 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 ) 9>"$WINEPREFIX.lock"
 
 [ $# -ge 1 ] || { echo "usage: wine-run.sh <program> [args...]" >&2; exit 2; }
-exec wine "$@"
+# A fault inside the Windows program is a Windows exception, which wine
+# reports as the program's exit code. A SIGSEGV of the wine process itself
+# (exit status 139) is wine's own: under load it sometimes crashes while
+# tearing down a program that has already finished. Such a run is retried
+# once, and said so on standard error.
+rc=0
+wine "$@" || rc=$?
+if [ $rc -eq 139 ]; then
+  echo "wine-run.sh: wine itself crashed (SIGSEGV) running $1; retrying once" >&2
+  rc=0
+  wine "$@" || rc=$?
+fi
+exit $rc

@@ -33,17 +33,31 @@ TEST(KernelTrace, LogKeepsOrderAndSinkSeesEveryCall) {
     EXPECT_EQ(log.entries(), want);
 }
 
-TEST(KernelTrace, CountGoesOnPastTheKeptEntries) {
+// An inner loop that traces many times must not push out the outermost
+// failure, which is traced last: the most recent entries are kept.
+TEST(KernelTrace, KeepsTheMostRecentEntriesAndCountsTheDropped) {
     TraceLog log;
-    for (int i = 0; i < BSDBG_LOG_CAP + 5; ++i) BSdbgrc(0x08008012u, "MAx");
-    EXPECT_EQ(log.count(), BSDBG_LOG_CAP + 5);
+    for (int i = 0; i < BSDBG_LOG_CAP + 5; ++i) BSdbgrc(0x08008012u, "MAinner");
+    BSdbgrc(0x08018344u, "MAouter");
+    const int32_t total = BSDBG_LOG_CAP + 6;
+    EXPECT_EQ(log.count(), total);
+    EXPECT_EQ(BSdbgtracedropped(), 6);
     uint32_t code = 7;
     const char *name = "untouched";
-    EXPECT_EQ(BSdbgtraceget(BSDBG_LOG_CAP, &code, &name), 0);
-    EXPECT_EQ(code, 7u);
+    EXPECT_EQ(BSdbgtraceget(5, &code, &name), 0);  // dropped
+    EXPECT_EQ(BSdbgtraceget(total, &code, &name), 0);
     EXPECT_EQ(BSdbgtraceget(-1, &code, &name), 0);
-    EXPECT_EQ(BSdbgtraceget(BSDBG_LOG_CAP - 1, &code, &name), 1);
-    EXPECT_STREQ(name, "MAx");
+    EXPECT_EQ(code, 7u);
+    EXPECT_STREQ(name, "untouched");
+    ASSERT_EQ(BSdbgtraceget(total - 1, &code, &name), 1);
+    EXPECT_EQ(code, 0x08018344u);
+    EXPECT_STREQ(name, "MAouter");
+    ASSERT_EQ(BSdbgtraceget(6, &code, &name), 1);  // the oldest kept
+    EXPECT_STREQ(name, "MAinner");
+    EXPECT_EQ(static_cast<int32_t>(log.entries().size()), BSDBG_LOG_CAP);
+    log.clear();
+    EXPECT_EQ(BSdbgtracedropped(), 0);
+    EXPECT_EQ(BSdbgtraceget(0, &code, &name), 0);
 }
 
 TEST(KernelAlloc, CountsAndForcedFailure) {

@@ -30,7 +30,7 @@ GK_EXTERN_C_BEGIN
  * Rational curves store their poles multiplied by the weights; the
  * homogeneous curve has the control points (w x, w y, w z, w). */
 
-/* The point of `curve` at *u by de Boor's algorithm in four components.
+/** The point of `curve` at *u by de Boor's algorithm in four components.
  *   mode    in   1: the homogeneous point (w x, w y, w z) and its weight w in
  *                *weight (1.0 on a non-rational curve); any other value: the
  *                geometric point; *weight is then written only for a
@@ -43,7 +43,7 @@ GK_EXTERN_C_BEGIN
 GK_API int16_t GK_CDECL MAbcueval(StatusWord *st, const BspCurve *curve, const int16_t *mode,
                                   const double *u, Point3 *point, double *weight);
 
-/* The first derivative C'(u) of the geometric curve. Non-rational: that of
+/** The first derivative C'(u) of the geometric curve. Non-rational: that of
  * MAbcu1dsup. Rational: with the homogeneous point Pw, w (MAbcueval, mode 1)
  * and their derivatives Pw', w' (MAbcu1dsup), (Pw' w - Pw w') / w^2.
  * Status (shared with the callees, each of which traces too): MASUCC;
@@ -52,27 +52,27 @@ GK_API int16_t GK_CDECL MAbcueval(StatusWord *st, const BspCurve *curve, const i
 GK_API int16_t GK_CDECL MAbcu1derivative(StatusWord *st, const BspCurve *curve, const double *u,
                                          Point3 *d1);
 
-/* The second derivative C''(u) of the geometric curve. Rational:
+/** The second derivative C''(u) of the geometric curve. Rational:
  * ((Pw'' w - Pw w'') w^2 - 2 w w' (Pw' w - Pw w')) / w^4 from MAbcueval
  * (mode 1), MAbcu1dsup and MAbcu2dsup. Status and result as
  * MAbcu1derivative. */
 GK_API int16_t GK_CDECL MAbcu2derivative(StatusWord *st, const BspCurve *curve, const double *u,
                                          Point3 *d2);
 
-/* First derivative of the homogeneous curve: (w x, w y, w z)' in `d1` and
+/** First derivative of the homogeneous curve: (w x, w y, w z)' in `d1` and
  * w' in *dw (0.0 on a non-rational curve). At an interior knot, the
  * derivative of the span that starts there. Status: MASUCC; MABADARG,
  * MAOUTRANGE (outputs not written). Own flag. */
 GK_API int16_t GK_CDECL MAbcu1dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d1,
                                    double *dw);
 
-/* Second derivative of the homogeneous curve: (w x, w y, w z)'' in `d2` and
+/** Second derivative of the homogeneous curve: (w x, w y, w z)'' in `d2` and
  * w'' in *dw (0.0 on a non-rational curve); zero on an order-2 curve.
  * Status and result as MAbcu1dsup. */
 GK_API int16_t GK_CDECL MAbcu2dsup(StatusWord *st, const BspCurve *curve, const double *u, Point3 *d2,
                                    double *dw);
 
-/* The derivative of the unit vector V / |V| when V changes by V':
+/** The derivative of the unit vector V / |V| when V changes by V':
  *     r = V' / L - ((V . V') / L^3) V     with the length L = *len
  * (callers pass L = |V|, or L = -|V| with V' = T for a vector that changes
  * by -T). A length of exactly 0.0 gives MAZDIV and false, r not written.
@@ -80,7 +80,7 @@ GK_API int16_t GK_CDECL MAbcu2dsup(StatusWord *st, const BspCurve *curve, const 
 GK_API int16_t GK_CDECL MAuvc1derivative(StatusWord *st, const Point3 *v, const double *len,
                                          const Point3 *dv, Point3 *r);
 
-/* The geometric point at *u and the unit tangent C'(u) / |C'(u)|, each step
+/** The geometric point at *u and the unit tangent C'(u) / |C'(u)|, each step
  * only after the one before succeeded (MAbcueval, MAbcu1derivative,
  * MAunitvc, shared status). Status: MASUCC; the codes of MAbcueval and
  * MAbcu1derivative; MAZDIV for a zero derivative (tangent not written). Own
@@ -88,7 +88,7 @@ GK_API int16_t GK_CDECL MAuvc1derivative(StatusWord *st, const Point3 *v, const 
 GK_API int16_t GK_CDECL MAuvctnbc(StatusWord *st, const BspCurve *curve, const double *u, Point3 *point,
                                   Point3 *tangent);
 
-/* The unit principal normal at *u. With D1 = C'(u), D2 = C''(u):
+/** The unit principal normal at *u. With D1 = C'(u), D2 = C''(u):
  *   curved (|D2| != 0): unit(D2 |D1| - ((D1 . D2) / |D1|) D1), the direction
  *     in which the unit tangent turns; D2 parallel to D1 gives MAZDIV;
  *   straight (|D2| exactly 0): unit(unit(ref) x unit(D1)), through MAlpfrln
@@ -100,17 +100,17 @@ GK_API int16_t GK_CDECL MAuvctnbc(StatusWord *st, const BspCurve *curve, const d
 GK_API int16_t GK_CDECL MAuvcnrbc(StatusWord *st, const BspCurve *curve, const double *u, const Point3 *ref,
                                   Point3 *normal);
 
-/* The geometric points at u_min and u_max. MASUCC only when both
+/** The geometric points at u_min and u_max. MASUCC only when both
  * evaluations succeed (private status); otherwise MAFAIL, and the points are
  * unspecified. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 *end);
 
-/* The curve's midpoint as the kernel defines it (BScvmidpt: the point at
+/** The curve's midpoint as the kernel defines it (BScvmidpt: the point at
  * half the arc length). MAFAIL when the kernel refuses the curve or does not
  * converge (mid untouched). True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcmidpt(StatusWord *st, const BspCurve *curve, Point3 *mid);
 
-/* *count geometric points at evenly spaced parameters from *u_start to
+/** *count geometric points at evenly spaced parameters from *u_start to
  * *u_end: u_i = i step + u_start with step = (u_end - u_start) / (count - 1),
  * the last at u_end itself (a count of 1 gives the point at u_start). They are written to
  * seq->points, which the caller sizes for *count points; seq->count
@@ -126,7 +126,7 @@ GK_API int16_t GK_CDECL MAbcpyeval(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Splitting and restructuring ---- */
 
-/* Copies `curve` into `copy`: order, is_periodic, is_nonuniform, pole_count,
+/** Copies `curve` into `copy`: order, is_periodic, is_nonuniform, pole_count,
  * knot_count, is_rational, is_planar, is_closed, boundary_count and the
  * contents of poles (pole_count), knots (order + pole_count), weights
  * (pole_count, only for a rational curve) and boundaries
@@ -135,7 +135,7 @@ GK_API int16_t GK_CDECL MAbcpyeval(StatusWord *st, const BspCurve *curve, const 
  * MASUCC. */
 GK_API int16_t GK_CDECL MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy);
 
-/* The same curve with its parameter direction reversed: `rev` at v is
+/** The same curve with its parameter direction reversed: `rev` at v is
  * `curve` at u_max - v, on [0, u_max - u_min]. Poles (and weights) come in
  * reverse order, each knot t becomes u_max - t in reverse order, and each
  * boundary value likewise, so a pair (a, b) becomes (u_max - b, u_max - a).
@@ -146,7 +146,7 @@ GK_API int16_t GK_CDECL MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve
  * True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcrevparm(StatusWord *st, const BspCurve *curve, BspCurve *rev);
 
-/* The Bezier piece of the knot span that starts at the knot value *u, on
+/** The Bezier piece of the knot span that starts at the knot value *u, on
  * [0, 1], and the knot value that ends the span. Walk a curve span by span
  * by starting at u_min and feeding *next back in until MAZDIV.
  *   u      in   u_min or an interior knot value, u_min <= *u < u_max
@@ -166,7 +166,7 @@ GK_API int16_t GK_CDECL MAbcrevparm(StatusWord *st, const BspCurve *curve, BspCu
 GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, const double *u,
                                      BspCurve *piece, double *next);
 
-/* Cuts `curve` at *u with the kernel (BScvsplit, parameters kept), then maps
+/** Cuts `curve` at *u with the kernel (BScvsplit, parameters kept), then maps
  * the knots of each meaningful piece to [0, 1] (BSnorkts).
  *   which  out  0: both pieces; 2: *u within the kernel's knot tolerance
  *               (BScvkttol2) of u_min, only piece2 is meaningful (piece1 is
@@ -178,7 +178,7 @@ GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, cons
 GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which,
                                    BspCurve *piece1, BspCurve *piece2);
 
-/* Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
+/** Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
  * fixes the sizes `joined` needs (at most max order times the sum of the
  * pole counts, plus that order in knots). MAFAIL when the kernel reports a
  * non-zero return code (the ends do not meet, a curve is not clamped or
@@ -186,7 +186,7 @@ GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const 
 GK_API int16_t GK_CDECL MAbcconcat(StatusWord *st, const BspCurve *first, const BspCurve *second,
                                    BspCurve *joined);
 
-/* Whether the curve closes on itself smoothly: *cyclic = 1 for a periodic
+/** Whether the curve closes on itself smoothly: *cyclic = 1 for a periodic
  * curve; 0 for a curve not flagged is_closed; otherwise, with the end
  * derivatives T0 = C'(u_min), T1 = C'(u_max), 1 when |T0 x T1| is exactly 0
  * or below *tol max(|T0|, |T1|) (tangents parallel in either sense), else 0.
@@ -195,6 +195,59 @@ GK_API int16_t GK_CDECL MAbcconcat(StatusWord *st, const BspCurve *first, const 
 GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const double *tol, int16_t *cyclic);
 
 /* ---- Linear elements as B-spline curves ---- */
+
+/* Every curve built here is an order-2, non-rational, open curve:
+ * is_periodic 0, is_nonuniform 0, is_rational 0, weights null,
+ * boundary_count 0. The caller's header points `poles` and `knots` at room
+ * for the sizes below; that capacity is not checked. */
+
+/* Poles and knots a polyline curve of `count` points needs. */
+#define GK_MAPYTOBC_POLES(count) ((count) < 2 ? 2 : (count))
+#define GK_MAPYTOBC_KNOTS(count) (GK_MAPYTOBC_POLES(count) + 2)
+
+/* The polyline through the seq->count points as an order-2 curve whose knots
+ * are even in the point index: point i (from 0) of n sits at parameter
+ * i / (n - 1); knots 0, 0, 1/(n-1), ..., (n-2)/(n-1), 1, 1; pole_count n,
+ * knot_count n + 2. is_closed is 1 when the first and last points are
+ * exactly equal; is_planar is 0 only when the plane test (MAdetplane,
+ * tolerance 1e-9, private status) finds the points not coplanar, 1 for any
+ * other outcome (coincident, collinear, planar, refused).
+ *   seq    in   the points (seq->count of them; may not share storage with
+ *               the curve's arrays)
+ *   curve  out  GK_MAPYTOBC_POLES(n) poles, GK_MAPYTOBC_KNOTS(n) knots
+ * Status:
+ *   MASUCC     n >= 2.
+ *   MADGNRT    n = 1: a two-pole segment of zero length on [0, 1] (both
+ *              poles the point, is_closed 1); the result is still true.
+ *   MAZDIV     n < 1: nothing written.
+ *   MABADARG   n above INT32_MAX - 2 (the knot count would not fit):
+ *              nothing written.
+ * True for MASUCC and MADGNRT. */
+GK_API int16_t GK_CDECL MApytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
+
+/* MApytobc for points the caller knows to be coplanar: no plane test,
+ * is_planar is always 1. Sizes, status and result as MApytobc. */
+GK_API int16_t GK_CDECL MAplpytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
+
+/* The unit tangent segment at the foot of `pt` on `curve`: with u the
+ * parameter of the nearest point P (MAptbcproj, tolerance 1e-5) and T the
+ * unit tangent there (MAuvctnbc), the segment P -> P + T (MA2pttobc).
+ *   seg  out  2 poles, 4 knots (knots 0, 0, 1, 1; is_planar 1)
+ * Status: MASUCC; MAFAIL when the projection or the tangent fails (each
+ * callee has traced its own code; seg not written). True only with
+ * MASUCC. */
+GK_API int16_t GK_CDECL MAltfrbc(StatusWord *st, const BspCurve *curve, const Point3 *pt, BspCurve *seg);
+
+/* The unit segment from `pt` along unit(T x N), where T is the unit tangent
+ * of `curve` at the foot of `pt` (MAptbcproj, tolerance 1e-4; MAuvctnbc):
+ * perpendicular both to the curve's tangent there and to `normal`. The
+ * segment starts at `pt` itself, not at the foot.
+ *   seg  out  2 poles, 4 knots (as MAltfrbc)
+ * Status: MASUCC; MAFAIL when the projection or the tangent fails; MAZDIV
+ * when T x N is the zero vector (N zero or parallel to T) or cannot be made
+ * a unit vector; seg not written on failure. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Point3 *pt, const Point3 *normal,
+                                 BspCurve *seg);
 
 
 /* ---- Curve properties ---- */
@@ -205,7 +258,7 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Projections onto B-spline curves ---- */
 
-/* The point of `curve` nearest to `pt` and its parameter.
+/** The point of `curve` nearest to `pt` and its parameter.
  * Polyline curves (order 2, not rational) are projected exactly by
  * MAptpyproj (shared status; `tol` unused): segment j at fraction t gives
  * u = knots[j] + t (knots[j+1] - knots[j]). Other curves: 101 samples over
@@ -227,7 +280,7 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
 GK_API int16_t GK_CDECL MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, const double *tol,
                                    Point3 *foot, double *u);
 
-/* The nearest points of the infinite line L(s) = start + s (end - start)
+/** The nearest points of the infinite line L(s) = start + s (end - start)
  * and `curve`. Polyline curves: MAlnpyproj (shared status, which may leave
  * MAPARALLEL or MADGNRT; `tol` unused). Other curves: as MAptbcproj with
  * 201 samples, the sample nearest to the line (MAlnpsproj) as the start
@@ -242,7 +295,7 @@ GK_API int16_t GK_CDECL MAptbcproj(StatusWord *st, const Point3 *pt, const BspCu
 GK_API int16_t GK_CDECL MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, const double *tol,
                                    Point3 *on_line, Point3 *on_curve, double *s, double *u);
 
-/* Keeps the iterates of a fitting iteration in range. For each of the *n
+/** Keeps the iterates of a fitting iteration in range. For each of the *n
  * unknowns, with range = hi - lo:
  *   x > 100 range or x < -100 range (absolute limits): a restart at
  *     hi - frac range (lo + frac range), frac += 0.2; with frac >= 1.0
@@ -258,7 +311,7 @@ GK_API int16_t GK_CDECL MAlnbcproj(StatusWord *st, const LineRec *line, const Bs
 GK_API int16_t GK_CDECL MAuadjust(StatusWord *st, const double *x, const int32_t *n, const int16_t *periodic,
                                   const double *lo, const double *hi, double *frac, double *x_out);
 
-/* Segment number and fraction of parameter *u on a polyline curve (order 2,
+/** Segment number and fraction of parameter *u on a polyline curve (order 2,
  * not rational): u = u_max gives segment pole_count - 1 and fraction 1.0;
  * otherwise the first i with knots[i] <= u < knots[i+1] and
  * (u - knots[i]) / (knots[i+1] - knots[i]), so segments count from 1 on a
@@ -271,7 +324,7 @@ GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Segments as B-spline curves ---- */
 
-/* The segment from p0 to p1 as an order-2 curve: order 2, pole_count 2,
+/** The segment from p0 to p1 as an order-2 curve: order 2, pole_count 2,
  * knot_count 4, knots 0, 0, 1, 1, poles p0, p1, is_periodic 0,
  * is_nonuniform 0, is_rational 0, weights null, is_planar 1, is_closed 0
  * (also for two equal points), boundary_count 0. The caller's header must
@@ -280,7 +333,7 @@ GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const 
  * array. True only when the status is MASUCC (it always is). */
 GK_API int16_t GK_CDECL MA2pttobc(StatusWord *st, const Point3 *p0, const Point3 *p1, BspCurve *curve);
 
-/* The segment start -> end of `seg` as an order-2 curve: MA2pttobc on the
+/** The segment start -> end of `seg` as an order-2 curve: MA2pttobc on the
  * caller's status word; its result. */
 GK_API int16_t GK_CDECL MAlstobc(StatusWord *st, const LineRec *seg, BspCurve *curve);
 

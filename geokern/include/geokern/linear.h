@@ -20,42 +20,42 @@ GK_EXTERN_C_BEGIN
  *   MAPARALLEL  two lines are parallel; one closest pair of the many is given
  * Point3 outputs must not share storage with the inputs. */
 
-/* Squared distance |b - a|^2 (summed y, z, x). Always true, MASUCC; no trace
+/** Squared distance |b - a|^2 (summed y, z, x). Always true, MASUCC; no trace
  * call. */
 GK_API int16_t GK_CDECL MA2pt2dis(StatusWord *st, const Point3 *a, const Point3 *b, double *d2);
 
-/* Distance |b - a|. Always true, MASUCC. */
+/** Distance |b - a|. Always true, MASUCC. */
 GK_API int16_t GK_CDECL MA2ptdis(StatusWord *st, const Point3 *a, const Point3 *b, double *d);
 
-/* Foot of the perpendicular from `pt` to the infinite line: t = d.w / d.d
+/** Foot of the perpendicular from `pt` to the infinite line: t = d.w / d.d
  * with d = end - start, w = pt - start (d.d summed y, z, x), foot = start +
  * t d. A degenerate line gives foot = start, t = 0.0 and MADGNRT. Always
  * true; MASUCC or MADGNRT. */
 GK_API int16_t GK_CDECL MAptlnproj(StatusWord *st, const Point3 *pt, const LineRec *line, Point3 *foot,
                                    double *t);
 
-/* Squared distance from `pt` to the infinite line (|foot - pt|^2, summed y,
+/** Squared distance from `pt` to the infinite line (|foot - pt|^2, summed y,
  * z, x). Result and status of MAptlnproj (MADGNRT: distance to start). */
 GK_API int16_t GK_CDECL MAptln2dis(StatusWord *st, const Point3 *pt, const LineRec *line, double *d2);
 
-/* Distance from `pt` to the infinite line. Result and status of MAptln2dis. */
+/** Distance from `pt` to the infinite line. Result and status of MAptln2dis. */
 GK_API int16_t GK_CDECL MAptlndis(StatusWord *st, const Point3 *pt, const LineRec *line, double *d);
 
-/* Closest point of the segment to `pt`: the foot of MAptlnproj clamped to
+/** Closest point of the segment to `pt`: the foot of MAptlnproj clamped to
  * the segment; t not greater than 0.0 gives start and t = 0.0 exactly, t not
  * less than 1.0 gives end and t = 1.0 exactly. Always true; MASUCC or
  * MADGNRT (degenerate segment: start, t = 0.0). */
 GK_API int16_t GK_CDECL MAptlsproj(StatusWord *st, const Point3 *pt, const LineRec *seg, Point3 *foot,
                                    double *t);
 
-/* Squared distance from `pt` to the segment. Result and status of
+/** Squared distance from `pt` to the segment. Result and status of
  * MAptlsproj. */
 GK_API int16_t GK_CDECL MAptls2dis(StatusWord *st, const Point3 *pt, const LineRec *seg, double *d2);
 
-/* Distance from `pt` to the segment. Result and status of MAptls2dis. */
+/** Distance from `pt` to the segment. Result and status of MAptls2dis. */
 GK_API int16_t GK_CDECL MAptlsdis(StatusWord *st, const Point3 *pt, const LineRec *seg, double *d);
 
-/* Closest points of two infinite lines: p1 = start1 + t1 u on line1 and
+/** Closest points of two infinite lines: p1 = start1 + t1 u on line1 and
  * p2 = start2 + t2 v on line2. Always true, with the status:
  *   MASUCC      the unique pair.
  *   MAPARALLEL  the squared cosine of the angle between the lines is not
@@ -68,14 +68,14 @@ GK_API int16_t GK_CDECL MAptlsdis(StatusWord *st, const Point3 *pt, const LineRe
 GK_API int16_t GK_CDECL MA2lnproj(StatusWord *st, const LineRec *line1, const LineRec *line2, Point3 *p1,
                                   Point3 *p2, double *t1, double *t2);
 
-/* Squared distance between two infinite lines (parallel and degenerate lines
+/** Squared distance between two infinite lines (parallel and degenerate lines
  * included). True; the final status is MASUCC. */
 GK_API int16_t GK_CDECL MA2ln2dis(StatusWord *st, const LineRec *line1, const LineRec *line2, double *d2);
 
-/* Distance between two infinite lines. True; the final status is MASUCC. */
+/** Distance between two infinite lines. True; the final status is MASUCC. */
 GK_API int16_t GK_CDECL MA2lndis(StatusWord *st, const LineRec *line1, const LineRec *line2, double *d);
 
-/* Intersection of two infinite lines within `tol`: the closest points of
+/** Intersection of two infinite lines within `tol`: the closest points of
  * MA2lnproj; p1 (on line1), t1 and t2 are written. True when their squared
  * distance is at most tol^2, with the status of MA2lnproj (collinear lines
  * meet with MAPARALLEL); otherwise (a NaN distance included) false with
@@ -83,7 +83,7 @@ GK_API int16_t GK_CDECL MA2lndis(StatusWord *st, const LineRec *line1, const Lin
 GK_API int16_t GK_CDECL MA2lnisect(StatusWord *st, const LineRec *line1, const LineRec *line2,
                                    const double *tol, Point3 *p1, double *t1, double *t2);
 
-/* Closest points of two segments: the infinite-line answer of MA2lnproj
+/** Closest points of two segments: the infinite-line answer of MA2lnproj
  * when both parameters lie in [0, 1]; otherwise the best of the four end
  * point projections, in the order seg1.start onto seg2, seg2.start onto
  * seg1, seg1.end onto seg2, seg2.end onto seg1 (the first of equal
@@ -92,12 +92,12 @@ GK_API int16_t GK_CDECL MA2lnisect(StatusWord *st, const LineRec *line1, const L
 GK_API int16_t GK_CDECL MA2lsproj(StatusWord *st, const LineRec *seg1, const LineRec *seg2, Point3 *p1,
                                   Point3 *p2, double *t1, double *t2);
 
-/* Intersection of two segments within `tol`, as MA2lnisect on the closest
+/** Intersection of two segments within `tol`, as MA2lnisect on the closest
  * points of MA2lsproj. */
 GK_API int16_t GK_CDECL MA2lsisect(StatusWord *st, const LineRec *seg1, const LineRec *seg2,
                                    const double *tol, Point3 *p1, double *t1, double *t2);
 
-/* Closest points of an infinite line (p, parameter t) and a segment (q,
+/** Closest points of an infinite line (p, parameter t) and a segment (q,
  * parameter s in [0, 1]). When the line solution falls outside the segment,
  * or the two are parallel, q is the segment end it passed (start when
  * parallel) and p, t its projection onto the line. Always true; the status
@@ -105,7 +105,7 @@ GK_API int16_t GK_CDECL MA2lsisect(StatusWord *st, const LineRec *seg1, const Li
 GK_API int16_t GK_CDECL MAlnlsproj(StatusWord *st, const LineRec *line, const LineRec *seg, Point3 *p,
                                    Point3 *q, double *t, double *s);
 
-/* The two lines parallel to `line` at `dist`, offset by +-dist n with
+/** The two lines parallel to `line` at `dist`, offset by +-dist n with
  * n = unit(unit(ref) x unit(end - start)): out1 = line + dist n, out2 =
  * line - dist n, written through their point pointers. MAZDIV (nothing
  * written) when ref is parallel to the line or either has zero length. True
@@ -113,7 +113,7 @@ GK_API int16_t GK_CDECL MAlnlsproj(StatusWord *st, const LineRec *line, const Li
 GK_API int16_t GK_CDECL MAlnoffset(StatusWord *st, const LineRec *line, const double *dist, const Point3 *ref,
                                    LineRec *out1, LineRec *out2);
 
-/* The point at a signed distance along a line. For `pt` on the line: the
+/** The point at a signed distance along a line. For `pt` on the line: the
  * point at *sign x *dist from it, positive towards end; for a point off the
  * line, measured along the direction from start towards pt. MAFAIL for a
  * degenerate line, MAZDIV when the direction has no length (result not
@@ -121,7 +121,7 @@ GK_API int16_t GK_CDECL MAlnoffset(StatusWord *st, const LineRec *line, const do
 GK_API int16_t GK_CDECL MAptalln(StatusWord *st, const LineRec *line, const Point3 *pt, const int16_t *sign,
                                  const double *dist, Point3 *result);
 
-/* Line of `length` from `origin` at `angle` (radians) to the local x axis of
+/** Line of `length` from `origin` at `angle` (radians) to the local x axis of
  * `orient`: end = origin + orient (length cos angle, length sin angle, 0),
  * the vector mapped as a point (a translation in orient is applied too).
  * Writes out->start and out->end. True only when the final status is
@@ -129,7 +129,7 @@ GK_API int16_t GK_CDECL MAptalln(StatusWord *st, const LineRec *line, const Poin
 GK_API int16_t GK_CDECL MAlalpt(StatusWord *st, const Point3 *origin, const double *length,
                                 const double *angle, const double *orient, LineRec *out);
 
-/* Segment curve of `length` from `origin` (meant to lie on `line`) at
+/** Segment curve of `length` from `origin` (meant to lie on `line`) at
  * `angle` to the line, in the xy plane of the frame `orient` placed at
  * origin: the line's direction seen in that frame (the foot of local
  * (1, 0, 0) on the mapped line, or (0, 1, 0) when that foot is the origin)
@@ -139,14 +139,14 @@ GK_API int16_t GK_CDECL MAlalnlfpt(StatusWord *st, const LineRec *line, const Po
                                    const double *angle, const double *length, const double *orient,
                                    BspCurve *curve);
 
-/* As MAlalnlfpt (length 10), then pole 1 becomes the foot of `target` on
+/** As MAlalnlfpt (length 10), then pole 1 becomes the foot of `target` on
  * the line through the two poles, so the segment ends abreast of target.
  * True only when that projection leaves MASUCC. */
 GK_API int16_t GK_CDECL MAlalnfpt(StatusWord *st, const LineRec *line, const Point3 *origin,
                                   const Point3 *target, const double *angle, const double *orient,
                                   BspCurve *curve);
 
-/* Bisector of two lines that meet within `tol` at P (MA2lnisect, the point
+/** Bisector of two lines that meet within `tol` at P (MA2lnisect, the point
  * on line1): bis->start = P, bis->end = P + unit(end1 - P) + unit(end2 - P).
  * An end point that coincides with P contributes a zero vector (MAunitvc
  * traces MAZDIV) and the bisector follows the other line; the status then
@@ -155,14 +155,14 @@ GK_API int16_t GK_CDECL MAlalnfpt(StatusWord *st, const LineRec *line, const Poi
 GK_API int16_t GK_CDECL MAangbis(StatusWord *st, const LineRec *line1, const LineRec *line2,
                                  const double *tol, LineRec *bis);
 
-/* Unit perpendicular from `pt`: out->start = pt, out->end = pt + unit(n)
+/** Unit perpendicular from `pt`: out->start = pt, out->end = pt + unit(n)
  * with n = unit(ref) x unit(end - start). MAZDIV (nothing written) when ref
  * is parallel to the line or either has zero length. True only when the
  * final status is MASUCC. */
 GK_API int16_t GK_CDECL MAlpfrln(StatusWord *st, const LineRec *line, const Point3 *pt, const Point3 *ref,
                                  LineRec *out);
 
-/* The point start + t (end - start), component by component, no clamping.
+/** The point start + t (end - start), component by component, no clamping.
  * Always true, MASUCC. */
 GK_API int16_t GK_CDECL MAptattparm(StatusWord *st, const double *t, const LineRec *line, Point3 *pt);
 
@@ -175,12 +175,12 @@ GK_API int16_t GK_CDECL MAptattparm(StatusWord *st, const double *t, const LineR
  * normal. Output PlaneRec and LineRec records come with their point
  * pointers set by the caller; the routines write through them. */
 
-/* Foot of the perpendicular from `pt` on the plane (unit normal): pt mapped
+/** Foot of the perpendicular from `pt` on the plane (unit normal): pt mapped
  * by MAplpromx's matrix. `foot` may be `pt`. MAFAIL when the projection
  * matrix cannot be built. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAptplproj(StatusWord *st, const Point3 *pt, const PlaneRec *plane, Point3 *foot);
 
-/* The matrix M of the parallel projection along `d` onto the plane through
+/** The matrix M of the parallel projection along `d` onto the plane through
  * p with unit normal n: M maps x to x - d (n . (x - p)) / (n . d). It is
  * built as T(p) B A T(-p), B with the columns u, v, 0 of a unit frame (u, v)
  * in the plane and A the inverse of the basis (u, v, d).
@@ -194,16 +194,16 @@ GK_API int16_t GK_CDECL MAptplproj(StatusWord *st, const Point3 *pt, const Plane
  * True with MASUCC otherwise. */
 GK_API int16_t GK_CDECL MApapromx(StatusWord *st, const Point3 *d, const PlaneRec *plane, double *M);
 
-/* Squared distance |pt - foot|^2 from `pt` to the plane (unit normal).
+/** Squared distance |pt - foot|^2 from `pt` to the plane (unit normal).
  * Codes of MAptplproj (shared status; *d2 not written on failure). True
  * only with MASUCC. */
 GK_API int16_t GK_CDECL MAptpl2dis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, double *d2);
 
-/* Distance from `pt` to the plane (unit normal): the square root of
+/** Distance from `pt` to the plane (unit normal): the square root of
  * MAptpl2dis (whose codes it leaves). True only with MASUCC. */
 GK_API int16_t GK_CDECL MAptpldis(StatusWord *st, const Point3 *pt, const PlaneRec *plane, double *d);
 
-/* Intersection of the infinite line P(t) = start + t (end - start) with the
+/** Intersection of the infinite line P(t) = start + t (end - start) with the
  * plane (any non-zero normal): t = ((point - start) . n) / ((end - start) . n)
  * and *pt = P(t), status MASUCC, whenever the denominator is not exactly
  * 0.0. A line parallel to the plane whose start lies within `tol` of it
@@ -212,7 +212,7 @@ GK_API int16_t GK_CDECL MAptpldis(StatusWord *st, const Point3 *pt, const PlaneR
 GK_API int16_t GK_CDECL MAlnplisect(StatusWord *st, const LineRec *line, const PlaneRec *plane,
                                     const double *tol, Point3 *pt, double *t);
 
-/* Closest points of an infinite line and a plane (unit normal): where the
+/** Closest points of an infinite line and a plane (unit normal): where the
  * line meets the plane, both points are the intersection (MASUCC; a line in
  * the plane exactly: start, t = 0.0, MAPARALLEL). A parallel line off the
  * plane gives *on_line = start, t = 0.0, *on_plane = the foot of start and
@@ -220,7 +220,7 @@ GK_API int16_t GK_CDECL MAlnplisect(StatusWord *st, const LineRec *line, const P
 GK_API int16_t GK_CDECL MAlnplproj(StatusWord *st, const LineRec *line, const PlaneRec *plane, Point3 *on_line,
                                    Point3 *on_plane, double *t);
 
-/* Intersection of the segment (0 <= t <= 1) with the plane: MAlnplisect
+/** Intersection of the segment (0 <= t <= 1) with the plane: MAlnplisect
  * (shared status, same codes), then an intersection before the start (after
  * the end) is accepted as the start, t = 0.0 (the end, t = 1.0) when that end
  * point lies strictly closer than `tol` to the plane; otherwise MANOSOLN
@@ -229,14 +229,14 @@ GK_API int16_t GK_CDECL MAlnplproj(StatusWord *st, const LineRec *line, const Pl
 GK_API int16_t GK_CDECL MAlsplisect(StatusWord *st, const LineRec *seg, const PlaneRec *plane,
                                     const double *tol, Point3 *pt, double *t);
 
-/* The order-2 curve from `pt` to its foot on the segment (MA2pttobc:
+/** The order-2 curve from `pt` to its foot on the segment (MA2pttobc:
  * `curve` needs room for 2 poles and 4 knots). MANOSOLN, curve untouched,
  * when the foot on the infinite line falls outside 0 <= t <= 1 (or t is
  * NaN). A degenerate segment has its start as the foot. True only with
  * MASUCC. */
 GK_API int16_t GK_CDECL MAlptols(StatusWord *st, const LineRec *seg, const Point3 *pt, BspCurve *curve);
 
-/* The plane of the points: the exact plane of MAdetplane when the kernel
+/** The plane of the points: the exact plane of MAdetplane when the kernel
  * finds them planar (MASUCC), else the least-squares plane of MAlsqrpl
  * (unit normal), kept in *plane even when a point lies farther than `tol`
  * from it, which stores MANONPLANAR. A fit that fails leaves its code (its
@@ -244,7 +244,7 @@ GK_API int16_t GK_CDECL MAlptols(StatusWord *st, const LineRec *seg, const Point
  * status. */
 GK_API int16_t GK_CDECL MAplfrpy(StatusWord *st, const PointSeq *pts, const double *tol, PlaneRec *plane);
 
-/* Whether the plane meets the placed box: *rel = 1 when it cuts one of the
+/** Whether the plane meets the placed box: *rel = 1 when it cuts one of the
  * nine segments of the box's outline (MApyfrlb), else, by *mode, one of the
  * four side-face diagonals from outline point r to point r + 6 (r = 0..3):
  * mode 3 the whole infinite diagonal line, mode 1 the diagonal and its
@@ -256,7 +256,7 @@ GK_API int16_t GK_CDECL MAplfrpy(StatusWord *st, const PointSeq *pts, const doub
 GK_API int16_t GK_CDECL MApllbrel(StatusWord *st, const PlaneRec *plane, const LocalBoxRec *box,
                                   const int16_t *mode, int16_t *rel);
 
-/* The plane through the pts->count points starting at `first`, classified
+/** The plane through the pts->count points starting at `first`, classified
  * by the kernel (BSptlnplan, its own tolerances; `tol` is not used):
  *   planar      *plane = (first point, the kernel's unit normal); MASUCC.
  *   coincident  MAZDIV; plane written with a zero normal.
@@ -270,7 +270,7 @@ GK_API int16_t GK_CDECL MApllbrel(StatusWord *st, const PlaneRec *plane, const L
 GK_API int16_t GK_CDECL MAdetplane(StatusWord *st, const Point3 *first, const PointSeq *pts, const double *tol,
                                    PlaneRec *plane);
 
-/* Least-squares plane of the pts->count points starting at `first`, from
+/** Least-squares plane of the pts->count points starting at `first`, from
  * the normal equations of z = a x + b y + c (normal unit(a, b, -1), point
  * (0, 0, c)), or when that system is singular of x = a y + b z + c
  * (unit(-1, a, b), (c, 0, 0)), or else of y = a x + b z + c (unit(a, -1, b),
@@ -286,7 +286,7 @@ GK_API int16_t GK_CDECL MAdetplane(StatusWord *st, const Point3 *first, const Po
 GK_API int16_t GK_CDECL MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const double *tol,
                                  PlaneRec *plane);
 
-/* Centroid of the *n points at `pts`: their coordinate sums divided by n.
+/** Centroid of the *n points at `pts`: their coordinate sums divided by n.
  * MAZDIV for n = 0 and MABADARG for n < 0, *c untouched and no point read.
  * True only with MASUCC. */
 GK_API int16_t GK_CDECL MAptscentroid(StatusWord *st, const Point3 *pts, const int32_t *n, Point3 *c);
@@ -300,19 +300,19 @@ GK_API int16_t GK_CDECL MAptscentroid(StatusWord *st, const Point3 *pts, const i
  * positions are 1 inside, 0 on the boundary (within the tolerance), -1
  * outside. */
 
-/* *rel = 1 when every point lies within `tol` of the plane (unit normal),
+/** *rel = 1 when every point lies within `tol` of the plane (unit normal),
  * -1 at the first point that does not (a NaN distance counts as not
  * within); no points give 1. MAFAIL when a distance cannot be computed
  * (*rel then as far as it got). True unless MAFAIL. */
 GK_API int16_t GK_CDECL MApyinpl(StatusWord *st, const PointSeq *pts, const PlaneRec *plane, const double *tol,
                                  int16_t *rel);
 
-/* MApyinpl for the 10 outline points of the placed box (MApyfrlb). MAFAIL
+/** MApyinpl for the 10 outline points of the placed box (MApyfrlb). MAFAIL
  * when the outline or a distance cannot be computed. True unless MAFAIL. */
 GK_API int16_t GK_CDECL MAlbinpl(StatusWord *st, const LocalBoxRec *box, const PlaneRec *plane,
                                  const double *tol, int16_t *rel);
 
-/* Position of `pt` relative to the closed polygon whose vertices are the
+/** Position of `pt` relative to the closed polygon whose vertices are the
  * poles of the order-2 curve `pg` (the last pole equal to the first; knots
  * and weights are not read, except that a rational curve's pole box is that
  * of its Cartesian points):
@@ -332,7 +332,7 @@ GK_API int16_t GK_CDECL MAlbinpl(StatusWord *st, const LocalBoxRec *box, const P
 GK_API int16_t GK_CDECL MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const double *tol,
                                  int16_t *pos);
 
-/* Whether `pt` lies in the placed box grown by `tol` on every side: the
+/** Whether `pt` lies in the placed box grown by `tol` on every side: the
  * result itself (status MASUCC either way). *flag = 1 when the point is in
  * the box and within `tol` of one of its six face planes, else 0.
  * False with MAZDIV when the placement cannot be inverted, MAFAIL when the
@@ -340,7 +340,7 @@ GK_API int16_t GK_CDECL MAptinpg(StatusWord *st, const Point3 *pt, const BspCurv
 GK_API int16_t GK_CDECL MAptinlb(StatusWord *st, const Point3 *pt, const LocalBoxRec *box, const double *tol,
                                  int16_t *flag);
 
-/* Area of the closed polygon (count points, the last repeating the first),
+/** Area of the closed polygon (count points, the last repeating the first),
  * by the shoelace formula in the frame of points 0, 1 and the first later
  * vertex k (2 <= k <= count - 2) that spans a plane with them (MA3protmx);
  * for vertices that are not planar it is the area of the polygon projected
@@ -349,7 +349,7 @@ GK_API int16_t GK_CDECL MAptinlb(StatusWord *st, const Point3 *pt, const LocalBo
  * point cannot be mapped. Result: bit 0 of the status. */
 GK_API int16_t GK_CDECL MApyarea(StatusWord *st, const PointSeq *pg, double *area);
 
-/* Closest point of the line string to `pt`: the nearest of the segment
+/** Closest point of the line string to `pt`: the nearest of the segment
  * projections (MAptlsproj), the earlier segment on a tie. Writes the point,
  * the parameter on its segment (0 to 1) and the segment's index (1-based:
  * segment i joins points i-1 and i). One point: that point, 0.0, index 1 and
@@ -358,11 +358,11 @@ GK_API int16_t GK_CDECL MApyarea(StatusWord *st, const PointSeq *pg, double *are
 GK_API int16_t GK_CDECL MAptpyproj(StatusWord *st, const Point3 *pt, const PointSeq *ls, Point3 *closest,
                                    double *seg_t, int32_t *index);
 
-/* Squared distance from `pt` to the line string: MAptpyproj (shared status,
+/** Squared distance from `pt` to the line string: MAptpyproj (shared status,
  * its codes and result; *d2 not written when it fails). */
 GK_API int16_t GK_CDECL MAptpy2dis(StatusWord *st, const Point3 *pt, const PointSeq *ls, double *d2);
 
-/* Closest points of the infinite line and the line string: the best of the
+/** Closest points of the infinite line and the line string: the best of the
  * segment projections (MAlnlsproj), the earlier segment on a tie; a single
  * point is treated as a segment of zero length. Writes the point on the
  * line and its parameter, the point on the line string, its segment
@@ -372,13 +372,13 @@ GK_API int16_t GK_CDECL MAptpy2dis(StatusWord *st, const Point3 *pt, const Point
 GK_API int16_t GK_CDECL MAlnpyproj(StatusWord *st, const LineRec *line, const PointSeq *ls, Point3 *on_line,
                                    Point3 *on_ls, double *line_t, double *seg_t, int32_t *index);
 
-/* The point of the set nearest to `pt` and its index (1-based). Several at
+/** The point of the set nearest to `pt` and its index (1-based). Several at
  * the same least distance: the first of them, MAMULTSOLN. MAZDIV, outputs
  * untouched, for count < 1. True otherwise (MASUCC or MAMULTSOLN). */
 GK_API int16_t GK_CDECL MAptpsproj(StatusWord *st, const Point3 *pt, const PointSeq *ps, Point3 *nearest,
                                    int32_t *index);
 
-/* The point of the set nearest to the infinite line, its index (1-based),
+/** The point of the set nearest to the infinite line, its index (1-based),
  * the foot on the line and its parameter. Several at the same least
  * distance: the first of them, MAMULTSOLN. A degenerate line: the point
  * nearest to its start (MAptpsproj), *on_line = start, *line_t = 0.0 and
@@ -386,12 +386,12 @@ GK_API int16_t GK_CDECL MAptpsproj(StatusWord *st, const Point3 *pt, const Point
 GK_API int16_t GK_CDECL MAlnpsproj(StatusWord *st, const LineRec *line, const PointSeq *ps, Point3 *on_line,
                                    Point3 *nearest, double *line_t, int32_t *index);
 
-/* Range box of the points: the smallest and largest x, y and z (a NaN
+/** Range box of the points: the smallest and largest x, y and z (a NaN
  * coordinate never replaces a value). MAZDIV, low and high untouched, for
  * count < 1. True otherwise, MASUCC. */
 GK_API int16_t GK_CDECL MApyextents(StatusWord *st, const PointSeq *pts, Point3 *low, Point3 *high);
 
-/* Range box of the poles of `curve` (of a rational curve, of its Cartesian
+/** Range box of the poles of `curve` (of a rational curve, of its Cartesian
  * points: each weighted pole divided by its weight, the weights not
  * tested). MAZDIV, low and high untouched, when pole_count <= 0. True only
  * with MASUCC. */
@@ -407,18 +407,18 @@ GK_API int16_t GK_CDECL MAcubepy(StatusWord *st, const BspCurve *curve, Point3 *
  * then the high corner. The lines here are infinite: P(t) = start +
  * t (end - start) with any t. */
 
-/* Whether two range boxes overlap once each is grown by tol / 2 on every
+/** Whether two range boxes overlap once each is grown by tol / 2 on every
  * side: *rel = 1 (touching counts), 0 apart. Always true, MASUCC. */
 GK_API int16_t GK_CDECL MA2cuberel(StatusWord *st, const Point3 *low_a, const Point3 *high_a,
                                    const Point3 *low_b, const Point3 *high_b, const double *tol, int16_t *rel);
 
-/* Whether the infinite line passes through the box grown by `tol` on every
+/** Whether the infinite line passes through the box grown by `tol` on every
  * side (bounds inclusive): *rel = 1, else -1 (a line of zero length gives
  * -1). Always true, MASUCC. */
 GK_API int16_t GK_CDECL MAlncuberel(StatusWord *st, const LineRec *line, const Point3 *low,
                                     const Point3 *high, const double *tol, int16_t *rel);
 
-/* The part of the infinite line inside the box: the segment from the least
+/** The part of the infinite line inside the box: the segment from the least
  * to the greatest parameter at which the line crosses a face plane of the
  * box within the box widened by 1e-10 times its largest edge (at most three
  * crossings are kept, which always include both extremes). A line that only
@@ -428,7 +428,7 @@ GK_API int16_t GK_CDECL MAlncuberel(StatusWord *st, const LineRec *line, const P
 GK_API int16_t GK_CDECL MAlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, const Point3 *high,
                                    LineRec *clip);
 
-/* MAlncbclip that also writes the entry and exit parameters. A line of zero
+/** MAlncbclip that also writes the entry and exit parameters. A line of zero
  * length whose start lies in the widened box is no error: both parameters
  * 0.0, clip = copies of start and end, MADGNRT. MANOSOLN when the line
  * misses the box; outputs are written only on success. True for MASUCC and
@@ -436,7 +436,7 @@ GK_API int16_t GK_CDECL MAlncbclip(StatusWord *st, const LineRec *line, const Po
 GK_API int16_t GK_CDECL MAtlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, const Point3 *high,
                                     double *t_entry, double *t_exit, LineRec *clip);
 
-/* The 10-point outline of the placed box in world coordinates: the bottom
+/** The 10-point outline of the placed box in world coordinates: the bottom
  * rectangle (local z = low.z), closed, then the top one (z = high.z), each
  * walked (x0,y0), (x0,y1), (x1,y1), (x1,y0), (x0,y0), with low = (x0,y0,z0)
  * and high = (x1,y1,z1), all mapped by the placement. outline->points needs
@@ -447,6 +447,70 @@ GK_API int16_t GK_CDECL MApyfrlb(StatusWord *st, const LocalBoxRec *box, PointSe
 
 
 /* ---- Extents and composite curves ---- */
+
+/* Range boxes (low corner, high corner) of the placed solids, and the
+ * conversions between placed boxes, curve prisms and scaled conic records.
+ * The extents routines map the solid's points to world coordinates in
+ * chunks of 100 and update the box chunk by chunk; when a chunk cannot be
+ * mapped (a point sent to infinity by a projective placement) they stop
+ * with MAINVALID and low, high keep the box of the chunks already taken. */
+
+/** Range box of the placed box: its 10-point world outline (MApyfrlb), then
+ * MApyextents. MAFAIL, low and high untouched, when the outline cannot be
+ * built. True otherwise. */
+GK_API int16_t GK_CDECL MAlbextents(StatusWord *st, const LocalBoxRec *box, Point3 *low, Point3 *high);
+
+/** Range box of the profile points of the prism mapped by its placement and,
+ * when height is not exactly 0.0, of the same points raised by height along
+ * local z. MAZDIV, low and high untouched, for a prism without profile
+ * points (count < 1). MAINVALID when a point cannot be mapped. Result: that
+ * of the last chunk mapping (true unless MAZDIV or MAINVALID). */
+GK_API int16_t GK_CDECL MArpextents(StatusWord *st, const PolyPrismRec *prism, Point3 *low, Point3 *high);
+
+/** Range box of the curve's poles mapped by the placement, as MArpextents.
+ * The poles of a rational curve count as their Cartesian points (each
+ * weighted pole divided by its weight), raised by height in the sweep.
+ * A curve without poles (pole_count < 1) gives true, MASUCC, with low and
+ * high untouched. MAINVALID when a pole cannot be mapped (also for a zero
+ * weight). Result: that of the last chunk mapping. */
+GK_API int16_t GK_CDECL MAcpextents(StatusWord *st, const CurvePrismRec *prism, Point3 *low, Point3 *high);
+
+/** The curve prism equivalent to the placed box: a frame on the box's bottom
+ * face (local x along the bottom edge W4 -> W3 of the outline, the bottom
+ * face in the local xy plane, origin at the face's centre), the closed
+ * order-2 profile of the five bottom corners in that frame (prism->curve
+ * needs room for 5 poles and 7 knots; its weights pointer becomes null) and
+ * height the local z of the top corner above W0 (its sign follows the frame
+ * found). MAFAIL when the outline, the frame, the centre or the profile
+ * cannot be built (a box flat in x or y); the prism is then partly written.
+ * True only with MASUCC. */
+GK_API int16_t GK_CDECL MAcpfrlb(StatusWord *st, const LocalBoxRec *box, CurvePrismRec *prism);
+
+/** The curve prism moved by the transformation T: a new rotation from T's
+ * images of the local axes (MA3protmx, else MAxrotmx of the x axis image,
+ * else MAyrotmx of the y axis image, else the input's rotation unchanged),
+ * placed at T's image of the origin; the poles are carried from the old
+ * local frame to the new one (weighted poles keep their weights), height
+ * is the new local z of the top point above the first pole. The curve's
+ * header, knots, weights (rational curves) and 2 boundary_count boundary
+ * values are copied into out's arrays, which must be as large as the
+ * input's. out may be prism itself. MAZDIV for a curve without poles;
+ * MAINVALID when a point cannot be mapped (also for a zero first weight);
+ * out is then partly written. True only with MASUCC. */
+GK_API int16_t GK_CDECL MAcpxform(StatusWord *st, const CurvePrismRec *prism, const double *T,
+                                  CurvePrismRec *out);
+
+/** Scales a conic record to unit size. kind 5: a ConicRec circle or ellipse
+ * (21 doubles), kind 7: a ConicRec arc (23 doubles), kind 4: a ConeRec
+ * (radius1 and radius2 as the lengths). A *scale not greater than 0.0 (or
+ * not a number) is replaced by 1 / the larger of the two lengths; a
+ * positive one is used as given. `scaled` gets the lengths times the scale
+ * and copies of the other fields; M = diag(s, s, s, 1). MAINVALID when the
+ * larger length is exactly 0.0: *scale = 1.0 and all outputs are written
+ * with it, false. MABADARG for another kind: nothing written, false.
+ * scaled may be record. True otherwise. */
+GK_API int16_t GK_CDECL MAscalcp(StatusWord *st, const void *record, const int16_t *kind, double *scale,
+                                 double *M, void *scaled);
 
 
 GK_EXTERN_C_END

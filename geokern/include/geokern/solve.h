@@ -11,7 +11,7 @@ GK_EXTERN_C_BEGIN
 
 /* ---- Linear systems ---- */
 
-/* Solves A X = B for m right-hand sides at once by Gaussian elimination
+/** Solves A X = B for m right-hand sides at once by Gaussian elimination
  * with partial pivoting (no tolerance: only an exactly zero column maximum
  * counts as singular).
  *   n  in   order of A;   m  in   number of right-hand sides
@@ -30,7 +30,7 @@ GK_API int16_t GK_CDECL MAgauss(StatusWord *st, const int16_t *n, const int16_t 
                                 const double *B, double *X, double *W);
 /* ---- Nonlinear equation solvers ---- */
 
-/* The caller's functions. Each returns true (1) when it could evaluate and
+/** The caller's functions. Each returns true (1) when it could evaluate and
  * false (0) to report a failed evaluation; `user` is the caller's own
  * pointer, handed through untouched on every call. A function may adjust
  * the iterate it is given in place (to keep it in a range); the solver then
@@ -41,18 +41,18 @@ GK_API int16_t GK_CDECL MAgauss(StatusWord *st, const int16_t *n, const int16_t 
  * n and m are the solver's own arguments. */
 typedef int16_t(GK_CDECL *SolverSystemFn)(void *user, const int16_t *n, const int16_t *m, double *x,
                                           double *F, double *J);
-/* Scalar-derivative form (MAnewraphson): f(x) in *f and f'(x) in *d. */
+/** Scalar-derivative form (MAnewraphson): f(x) in *f and f'(x) in *d. */
 typedef int16_t(GK_CDECL *SolverDerivFn)(void *user, double *x, double *f, double *d);
-/* Scalar form (MAsecant): f(x) in *f. */
+/** Scalar form (MAsecant): f(x) in *f. */
 typedef int16_t(GK_CDECL *SolverScalarFn)(void *user, double *x, double *f);
-/* Least-squares form (MAqnewton), x of n unknowns: always F(x) (m doubles);
+/** Least-squares form (MAqnewton), x of n unknowns: always F(x) (m doubles);
  * when *flag is 1 also J (m x n, row after row, J[i n + j] = dFi/dxj) and S
  * (n x n), a term added to J^T J (a second-order term, or zeros). When *flag
  * is 0, J and S may be left as they are. */
 typedef int16_t(GK_CDECL *SolverLsqFn)(void *user, double *x, const int16_t *flag, double *F, double *J,
                                        double *S);
 
-/* Newton's method for the system F(x) = 0 of *m equations in *m unknowns.
+/** Newton's method for the system F(x) = 0 of *m equations in *m unknowns.
  *   n      in    order handed to fn; 1 to 10
  *   m      in    unknowns and residual components; 1 to 10
  *   x0     in    start point, *m doubles (may be x)
@@ -77,7 +77,7 @@ GK_API int16_t GK_CDECL MAnewton(StatusWord *st, const int16_t *n, const int16_t
                                  const double *tol, const int16_t *maxit, SolverSystemFn fn, double *F,
                                  double *J, void *user, double *W, double *x);
 
-/* Newton-Raphson for f(x) = 0 from *x0: x <- x - f/f'. Stops when a step is
+/** Newton-Raphson for f(x) = 0 from *x0: x <- x - f/f'. Stops when a step is
  * strictly shorter than *tol, or at once when f(x0) is exactly 0 (then
  * *x = *x0). Where f' is exactly 0 after the first step it finishes with
  * MAsecant from the previous and the current iterate (same tol and maxit,
@@ -97,7 +97,7 @@ GK_API int16_t GK_CDECL MAnewton(StatusWord *st, const int16_t *n, const int16_t
 GK_API int16_t GK_CDECL MAnewraphson(StatusWord *st, const double *x0, const double *tol,
                                      const int32_t *maxit, void *user, SolverDerivFn fn, double *x);
 
-/* Secant method for f(x) = 0 from the start points *a and *b:
+/** Secant method for f(x) = 0 from the start points *a and *b:
  * c = b - (b - a) f(b) / (f(b) - f(a)). Stops when |c - b| <= *tol (answer
  * c), or when two consecutive function values are exactly equal (answer the
  * older of the two points: *a when f(a) = f(b) at the start).
@@ -111,7 +111,7 @@ GK_API int16_t GK_CDECL MAnewraphson(StatusWord *st, const double *x0, const dou
 GK_API int16_t GK_CDECL MAsecant(StatusWord *st, const double *a, const double *b, const double *tol,
                                  const int32_t *maxit, void *user, SolverScalarFn fn, double *x);
 
-/* Bounded least squares: minimises the sum of squares of F(x) (m residuals,
+/** Bounded least squares: minimises the sum of squares of F(x) (m residuals,
  * n unknowns) by damped Gauss-Newton steps A d = -J^T F with A = J^T J + S,
  * falling back to steepest descent d = -J^T F where MAgauss fails. Each step
  * is shortened by 0.6 up to ten times until s2(x + t d) - s2(x) + t (J^T F).d
@@ -144,7 +144,7 @@ GK_API int16_t GK_CDECL MAqnewton(StatusWord *st, const int16_t *m, const int16_
 
 /* ---- Polynomial roots ---- */
 
-/* The real roots of a0 x^d + a1 x^(d-1) + ... + ad (highest power first,
+/** The real roots of a0 x^d + a1 x^(d-1) + ... + ad (highest power first,
  * the order of MAevalpoly). Vanishing leading coefficients are dropped; the
  * kernel's root finder BSrpoly then finds every complex root, and the roots
  * whose imaginary part is exactly 0.0 are kept, in the kernel's order

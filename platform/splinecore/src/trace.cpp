@@ -14,9 +14,13 @@ struct TraceEntry {
     const char *name;
 };
 
+// The most recent BSDBG_LOG_CAP calls, in a ring: call number i (0 the
+// first since the last clear) sits in slot i % BSDBG_LOG_CAP, so when an
+// inner loop traces many times the outermost failures, the last ones made,
+// are the ones kept.
 struct ThreadTrace {
     TraceEntry entries[BSDBG_LOG_CAP];
-    int32_t count = 0;
+    int64_t total = 0;
     BSdbgsink sink = nullptr;
     void *context = nullptr;
 };
@@ -39,12 +43,8 @@ extern "C" {
 
 int32_t BSdbgrc(uint32_t code, const char *name) {
     ThreadTrace &t = g_trace;
-    if (t.count < BSDBG_LOG_CAP) {
-        t.entries[t.count] = TraceEntry{code, name};
-    }
-    if (t.count < INT32_MAX) {
-        ++t.count;
-    }
+    t.entries[t.total % BSDBG_LOG_CAP] = TraceEntry{code, name};
+    if (t.total < INT64_MAX) ++t.total;
     if (t.sink != nullptr) {
         t.sink(code, name, t.context);
     }
@@ -63,17 +63,25 @@ void BSdbgsetsink(BSdbgsink sink, void *context) {
     g_trace.context = context;
 }
 
-void BSdbgtraceclear(void) { g_trace.count = 0; }
+void BSdbgtraceclear(void) { g_trace.total = 0; }
 
-int32_t BSdbgtracecount(void) { return g_trace.count; }
+int32_t BSdbgtracecount(void) { return g_trace.total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(g_trace.total); }
+
+int32_t BSdbgtracedropped(void) {
+    const int64_t dropped = g_trace.total > BSDBG_LOG_CAP ? g_trace.total - BSDBG_LOG_CAP : 0;
+    return dropped > INT32_MAX ? INT32_MAX : static_cast<int32_t>(dropped);
+}
 
 int16_t BSdbgtraceget(int32_t index, uint32_t *code, const char **name) {
     const ThreadTrace &t = g_trace;
-    if (index < 0 || index >= t.count || index >= BSDBG_LOG_CAP) {
+    // Call numbers are addressable while the count is; past INT32_MAX calls
+    // no entry can be named.
+    if (t.total > INT32_MAX || index < 0 || index >= t.total || index < t.total - BSDBG_LOG_CAP) {
         return 0;
     }
-    *code = t.entries[index].code;
-    *name = t.entries[index].name;
+    const TraceEntry &e = t.entries[index % BSDBG_LOG_CAP];
+    *code = e.code;
+    *name = e.name;
     return 1;
 }
 

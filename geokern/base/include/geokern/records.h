@@ -10,27 +10,27 @@
 
 #include <stdint.h>
 
-/* A point or a vector: three consecutive doubles. */
+/** A point or a vector: three consecutive doubles. */
 typedef struct Point3 {
     double x;
     double y;
     double z;
 } Point3;
 
-/* A 4x4 matrix stored row after row: element (r, c) is at index 4r + c.
+/** A 4x4 matrix stored row after row: element (r, c) is at index 4r + c.
  * Points transform as column vectors (x, y, z, 1); the translation is in
  * elements 3, 7 and 11, the perspective row in 12 to 15. Routines take
  * matrices as pointers to their first double. */
 typedef double Matrix4[16];
 
-/* Result of the angle routines: the angle in radians, its sine and cosine. */
+/** Result of the angle routines: the angle in radians, its sine and cosine. */
 typedef struct AngleRec {
     double angle;
     double sine;
     double cosine;
 } AngleRec;
 
-/* An infinite line or a segment: P(t) = start + t (end - start); a segment
+/** An infinite line or a segment: P(t) = start + t (end - start); a segment
  * is 0 <= t <= 1. The caller points both members at storage of its own;
  * routines that produce a line write through them. */
 typedef struct LineRec {
@@ -38,28 +38,28 @@ typedef struct LineRec {
     Point3 *end;
 } LineRec;
 
-/* An unbounded plane through `point` with normal `normal`. Projection and
+/** An unbounded plane through `point` with normal `normal`. Projection and
  * distance routines expect a unit normal. */
 typedef struct PlaneRec {
     Point3 *point;
     Point3 *normal;
 } PlaneRec;
 
-/* An ordered sequence of `count` points: a polygon (closed: the last point
+/** An ordered sequence of `count` points: a polygon (closed: the last point
  * repeats the first and is counted), a line string or a point set. */
 typedef struct PointSeq {
     int32_t count;
     Point3 *points;
 } PointSeq;
 
-/* A box placed in space: `xform` maps the local box [low, high] to world. */
+/** A box placed in space: `xform` maps the local box [low, high] to world. */
 typedef struct LocalBoxRec {
     Matrix4 xform;
     Point3 low;
     Point3 high;
 } LocalBoxRec;
 
-/* A profile of `count` local points, swept by `height` along local z
+/** A profile of `count` local points, swept by `height` along local z
  * (0.0: the profile alone), placed by `xform`. */
 typedef struct PolyPrismRec {
     Matrix4 xform;
@@ -68,7 +68,7 @@ typedef struct PolyPrismRec {
     double height;
 } PolyPrismRec;
 
-/* A B-spline curve, polynomial or rational, open or periodic.
+/** A B-spline curve, polynomial or rational, open or periodic.
  *
  * order k (2 to 16) = degree + 1; pole_count n >= k; knot_count = k + n.
  * The curve is defined on [knots[k-1], knots[n]] (u_min, u_max). A rational
@@ -92,7 +92,7 @@ typedef struct BspCurve {
     double *boundaries;
 } BspCurve;
 
-/* A B-spline profile curve in local coordinates swept by `height` along
+/** A B-spline profile curve in local coordinates swept by `height` along
  * local z, placed by `xform`. */
 typedef struct CurvePrismRec {
     Matrix4 xform;
@@ -100,7 +100,7 @@ typedef struct CurvePrismRec {
     double height;
 } CurvePrismRec;
 
-/* A circle, ellipse or arc of either: 23 doubles.
+/** A circle, ellipse or arc of either: 23 doubles.
  *
  * The point at parametric angle t is
  *     centre + orientation * (semi_axis1 cos t, semi_axis2 sin t, 0).
@@ -118,7 +118,7 @@ typedef struct ConicRec {
     double sweep_angle;
 } ConicRec;
 
-/* A circular frustum: two parallel circles sharing one orientation. */
+/** A circular frustum: two parallel circles sharing one orientation. */
 typedef struct ConeRec {
     double radius1;
     Point3 centre1;
@@ -127,7 +127,7 @@ typedef struct ConeRec {
     Matrix4 orientation;
 } ConeRec;
 
-/* A B-spline surface: the pattern of BspCurve in a u and a v direction.
+/** A B-spline surface: the pattern of BspCurve in a u and a v direction.
  * Poles are stored with u varying fastest. */
 typedef struct BspSurface {
     int16_t u_order;

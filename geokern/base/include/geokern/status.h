@@ -37,7 +37,7 @@ typedef uint32_t StatusWord;
 #define MAMULTSOLN  0x0801838Bu /* informational: one of several equal solutions */
 #define MANOMEMORY  0x08018394u /* a work buffer could not be allocated */
 
-/* True when the status word holds success or an informational code. */
+/** True when the status word holds success or an informational code. */
 #define GK_STATUS_OK(code) (((code) & 1u) != 0u)
 
 #endif /* GEOKERN_STATUS_H */

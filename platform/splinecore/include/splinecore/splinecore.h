@@ -86,30 +86,31 @@ typedef struct BSparametersRec {
 #define BSPAR_ARCLEN_TOL    15
 #define BSPAR_COUNT         32
 
-/* The kernel's tolerances, shared by the whole process. */
+/** The kernel's tolerances, shared by the whole process. */
 SC_API extern BSparametersRec BSparameters;
 
-/* Sets parameter `number` (0 to BSPAR_COUNT-1) to `value`. A number out of
+/** Sets parameter `number` (0 to BSPAR_COUNT-1) to `value`. A number out of
  * range, or a value that is not finite or is negative, leaves the record
  * unchanged and sets *rc to BSINARG. */
 SC_API void BSchangepar(int32_t *rc, int32_t number, double value);
 
-/* Sets the distance tolerance (offset 96) to `value`; refuses a value that
+/** Sets the distance tolerance (offset 96) to `value`; refuses a value that
  * is not finite or not positive with BSINARG. */
 SC_API void BSchgdeppar(double value, int32_t *rc);
 
-/* Restores every parameter to its default (for tests and embedders). */
+/** Restores every parameter to its default (for tests and embedders). */
 SC_API void BSresetpars(void);
 
 /* ---- Failure trace ----
  *
  * geokern calls BSdbgrc once for every failing return of an exported
  * routine, innermost routine first. The kernel records each call in a log
- * of the calling thread (the first BSDBG_LOG_CAP entries are kept, the
- * count goes on), passes it to the thread's sink when one is installed,
- * and prints "splinecore: <name> failed with status 0x<code> (<code name>)"
- * to standard error when the environment variable SPLINECORE_TRACE is set
- * to a value other than "0" (the code's name, from geokern/status_names.h,
+ * of the calling thread (the most recent BSDBG_LOG_CAP entries are kept,
+ * the count goes on and the older entries are counted as dropped),
+ * passes it to the thread's sink when one is installed, and prints
+ * "splinecore: <name> failed with status 0x<code> (<code name>)" to
+ * standard error when the environment variable SPLINECORE_TRACE is set to
+ * a value other than "0" (the code's name, from geokern/status_names.h,
  * only for the library's codes). The result is always 0. */
 SC_API int32_t BSdbgrc(uint32_t code, const char *name);
 
@@ -117,14 +118,18 @@ SC_API int32_t BSdbgrc(uint32_t code, const char *name);
 
 typedef void (*BSdbgsink)(uint32_t code, const char *name, void *context);
 
-/* Installs `sink` (null: none) for the calling thread. */
+/** Installs `sink` (null: none) for the calling thread. */
 SC_API void BSdbgsetsink(BSdbgsink sink, void *context);
-/* Empties the calling thread's trace log. */
+/** Empties the calling thread's trace log. */
 SC_API void BSdbgtraceclear(void);
-/* Number of BSdbgrc calls on this thread since the last clear. */
+/** Number of BSdbgrc calls on this thread since the last clear. */
 SC_API int32_t BSdbgtracecount(void);
-/* Entry `index` of this thread's log (0 is the oldest). Returns 0 and leaves
- * the outputs untouched when the entry was not kept. `name` points to the
+/** Number of those calls whose entries were dropped to keep the most recent
+ * BSDBG_LOG_CAP: BSdbgtracecount() - BSDBG_LOG_CAP, or 0. */
+SC_API int32_t BSdbgtracedropped(void);
+/** Entry `index` of this thread's log: call number `index` since the last
+ * clear, 0 the oldest. Returns 0 and leaves the outputs untouched when that
+ * call was not kept (only the last BSDBG_LOG_CAP are). `name` points to the
  * caller's constant string. */
 SC_API int16_t BSdbgtraceget(int32_t index, uint32_t *code, const char **name);
 
@@ -143,23 +148,23 @@ SC_API void BSdbgfailallocs(int32_t count);
 
 /* ---- Vectors and matrices ---- */
 
-/* B (n x m) = transpose of A (m x n), both stored row after row. A and B
+/** B (n x m) = transpose of A (m x n), both stored row after row. A and B
  * must not overlap unless they are the same array of a square matrix.
  * m or n below 1 gives BSINARG and leaves B untouched. */
 SC_API void BStrans_mat(int32_t m, int32_t n, const double *a, double *b, int32_t *rc);
 
-/* result = a x b. bool: always true; result may alias a or b. */
+/** result = a x b. bool: always true; result may alias a or b. */
 SC_API int16_t BScrossp(int32_t *rc, const Point3 *a, const Point3 *b, Point3 *result);
 
-/* Euclidean distance between a and b. */
+/** Euclidean distance between a and b. */
 SC_API double BSdistptpt(int32_t *rc, const Point3 *a, const Point3 *b);
 
-/* Distance between the geometric points of two weighted poles: the poles
+/** Distance between the geometric points of two weighted poles: the poles
  * are stored multiplied by their weights. A zero weight gives BSINARG and 0. */
 SC_API double BSdistwpwp(int32_t *rc, const Point3 *p1, const double *w1,
                          const Point3 *p2, const double *w2);
 
-/* A unit vector orthogonal to `v`: v crossed with the coordinate axis along
+/** A unit vector orthogonal to `v`: v crossed with the coordinate axis along
  * which v is smallest, normalised. A vector shorter than zero_length gives
  * BSDGENRAT and leaves `result` untouched. */
 SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
@@ -168,7 +173,7 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
 
 #define BSRPOLY_MAX_DEGREE 20
 
-/* All complex roots of the real polynomial
+/** All complex roots of the real polynomial
  *     coef[0] + coef[1] x + ... + coef[d] x^d,   d = *degree.
  * bool: 1 on success.
  *
@@ -211,7 +216,7 @@ SC_API int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, d
 
 /* ---- Planarity of point sets ---- */
 
-/* Classifies `count` points (count >= 1) by the distance tolerance dist_tol
+/** Classifies `count` points (count >= 1) by the distance tolerance dist_tol
  * (BSparameters offset 96):
  *   *kind 1  coincident: all points within dist_tol of the first;
  *            *vector = (0, 0, 0)
@@ -255,7 +260,7 @@ SC_API void BSptlnplan(int32_t count, int16_t rational, const Point3 *points,
 
 /* ---- Splitting, joining, knots ---- */
 
-/* The knot tolerance of a curve: the parameter step that moves the curve by
+/** The knot tolerance of a curve: the parameter step that moves the curve by
  * at most the distance tolerance dist_tol, i.e. dist_tol over a bound of
  * the speed ((order - 1) times the largest control-polygon leg over its
  * knot span, times (w_max / w_min)^2 for a rational curve), kept between
@@ -272,7 +277,7 @@ SC_API void BScvkttol2(int16_t order, const double *knots, int32_t pole_count,
                        const Point3 *poles, const double *weights, double *tolerance,
                        int32_t *rc);
 
-/* Splits `curve` at *par into piece1 (u_min to *par) and piece2 (*par to
+/** Splits `curve` at *par into piece1 (u_min to *par) and piece2 (*par to
  * u_max) by knot insertion; the pieces trace exactly the original geometry
  * (up to the rounding of the insertion). bool: 1 on success.
  *
@@ -301,7 +306,7 @@ SC_API void BScvkttol2(int16_t order, const double *knots, int32_t pole_count,
 SC_API int16_t BScvsplit(int32_t *rc, const BspCurve *curve, const double *par,
                          BspCurve *piece1, BspCurve *piece2, const int16_t *flag);
 
-/* Maps the knot vector affinely so that u_min = knots[order-1] becomes
+/** Maps the knot vector affinely so that u_min = knots[order-1] becomes
  * exactly 0 and u_max = knots[pole_count] exactly 1; the geometry is
  * unchanged. bool: 1 on success.
  * in order, pole_count; in/out knots (order + pole_count values).
@@ -310,7 +315,7 @@ SC_API int16_t BScvsplit(int32_t *rc, const BspCurve *curve, const double *par,
 SC_API int16_t BSnorkts(int32_t *rc, const int16_t *order, const int32_t *pole_count,
                         double *knots);
 
-/* Joins curve2 to the end of curve1 into `result`: the end of curve1 must
+/** Joins curve2 to the end of curve1 into `result`: the end of curve1 must
  * meet the start of curve2 within dist_tol. bool: 1 on success.
  *
  * An input that is not clamped at both ends (order-fold end knots) is
@@ -341,7 +346,7 @@ SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *cu
 
 /* ---- Arc length ---- */
 
-/* Arc length of `curve` between the parameters *start and *end (either
+/** Arc length of `curve` between the parameters *start and *end (either
  * order; the length is not negative), to the relative accuracy of
  * parameter 15 (arclen_tol; a value below 2.2e-14, 100 ulps, counts as
  * 2.2e-14, the rounding floor of the quadrature).
@@ -357,7 +362,7 @@ SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *cu
 SC_API int16_t BSarclength(int32_t *rc, const BspCurve *curve, const double *start,
                            const double *end, double *len);
 
-/* The midpoint of `curve`: the point at half its arc length from u_min
+/** The midpoint of `curve`: the point at half its arc length from u_min
  * (not the point at the middle parameter, which for an unevenly
  * parametrised curve can lie far from the middle), with its parameter.
  * Found by safeguarded Newton iteration on the arc length inside the span
@@ -367,7 +372,7 @@ SC_API int16_t BSarclength(int32_t *rc, const BspCurve *curve, const double *sta
  * rc: BSSUCC; BSINARG (malformed curve); BSNOCONV. */
 SC_API void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc);
 
-/* Length of the control polygon: the sum of the distances between
+/** Length of the control polygon: the sum of the distances between
  * consecutive geometric poles (weighted poles divided by `weights`; pass
  * null for a non-rational curve).
  * in count (>= 1), poles (count), weights (count or null); out length.
@@ -377,7 +382,7 @@ SC_API void BScumdist(int32_t *rc, const int32_t *count, const Point3 *poles,
 
 /* ---- Circular arcs ---- */
 
-/* The circular arc from *start about the axis through *centre along
+/** The circular arc from *start about the axis through *centre along
  * *normal, turning counter-clockwise about the normal (right-hand rule) to
  * the direction of *end, as an exact rational quadratic curve. bool: 1 on
  * success.
@@ -410,7 +415,7 @@ SC_API int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre
                           const Point3 *end, const Point3 *normal, BspCurve *curve,
                           double *sweep, double *radius);
 
-/* The arc from p1 through p2 to p3 on their circumcircle, built by
+/** The arc from p1 through p2 to p3 on their circumcircle, built by
  * BSprepcarc (same form and sizes: at most 9 poles, 9 weights, 12 knots);
  * it turns counter-clockwise about (p2 - p1) x (p3 - p2). bool: 1 on
  * success. rc: BSSUCC; BSINARG (non-finite point); BSDGENRAT for collinear
@@ -418,7 +423,7 @@ SC_API int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre
 SC_API int16_t BSarc3pts(int32_t *rc, const Point3 *p1, const Point3 *p2, const Point3 *p3,
                          BspCurve *curve);
 
-/* The parameter u in [0, 1] at which the one-segment rational quadratic arc
+/** The parameter u in [0, 1] at which the one-segment rational quadratic arc
  * of opening *arc_angle (weights 1, cos(arc_angle / 2), 1, knots
  * 0, 0, 0, 1, 1, 1; the quarter-circle form for pi/2) has turned by `angle`
  * from its start: u = T / (sin a + T (1 - cos a)), a = arc_angle / 2,
@@ -430,7 +435,7 @@ SC_API void BSangarctou(const double *arc_angle, double angle, double *par, int3
 
 /* ---- Frames ---- */
 
-/* An orthonormal right-handed frame at *origin: frame[0..2] the unit x
+/** An orthonormal right-handed frame at *origin: frame[0..2] the unit x
  * axis, frame[3..5] the y axis, frame[6..8] z = x cross y (rows, world
  * coordinates).
  * flag non-zero: x points exactly towards *xpt and y is the part of
@@ -443,18 +448,18 @@ SC_API void BSangarctou(const double *arc_angle, double angle, double *par, int3
 SC_API int16_t BSlocalcord(int32_t *rc, const Point3 *origin, const Point3 *xpt,
                            const Point3 *ypt, const int16_t *flag, double *frame);
 
-/* World to local: *result = F (point - origin) / scale, F the frame of
+/** World to local: *result = F (point - origin) / scale, F the frame of
  * BSlocalcord (rows are the axes). bool: 1; BSINARG and 0 for a zero or
  * non-finite scale. result may be point. */
 SC_API int16_t BSptoldtnw(int32_t *rc, const Point3 *origin, const double *frame,
                           const double *scale, const Point3 *point, Point3 *result);
 
-/* Local to world: *result = origin + scale F^T point. bool: 1; BSINARG and
+/** Local to world: *result = origin + scale F^T point. bool: 1; BSINARG and
  * 0 for a non-finite scale. result may be point. */
 SC_API int16_t BSptnwtold(int32_t *rc, const Point3 *origin, const double *frame,
                           const double *scale, const Point3 *point, Point3 *result);
 
-/* Places a curve given in local coordinates in world space: each geometric
+/** Places a curve given in local coordinates in world space: each geometric
  * pole p becomes origin + scale (p.x axes[0] + p.y axes[1] + p.z axes[2])
  * (axes: the world directions of the local x, y and z axes; any three
  * vectors give the affine map). Weights, knots and the header are copied;
@@ -464,7 +469,7 @@ SC_API int16_t BSptnwtold(int32_t *rc, const Point3 *origin, const double *frame
 SC_API int16_t BScvntoo(int32_t *rc, const Point3 *origin, const Point3 axes[3],
                         const double *scale, const BspCurve *curve, BspCurve *result);
 
-/* Normalises the end weights of a rational curve to 1 without changing its
+/** Normalises the end weights of a rational curve to 1 without changing its
  * geometry or its parameter range: the Mobius reparametrisation
  *     mu = sigma / (lambda + (1 - lambda) sigma),  lambda = (w_last/w_first)^(1/(order-1)),
  * (mu, sigma the old and new parameters scaled to [0, 1]) moves the knots
@@ -483,7 +488,7 @@ SC_API void BSchgcvewts(const BspCurve *curve, BspCurve *result, int32_t *rc);
 #define BSCONIC_ELLIPSE   8  /* also the degenerate ellipses: a point, a segment */
 #define BSCONIC_CIRCLE    9
 
-/* Recognises the conic that carries a rational quadratic curve (order 3).
+/** Recognises the conic that carries a rational quadratic curve (order 3).
  * Each knot span is taken as a rational Bezier piece with weights
  * w0, w1, w2; its shape factor w1^2 / (w0 w2) tells ellipse (< 1),
  * parabola (within 1e-12 of 1) or hyperbola (> 1), and the centre and
