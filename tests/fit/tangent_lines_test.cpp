@@ -62,7 +62,7 @@ void arc(Curve &out, Point3 c, double r, double a0, double a1) {
 
 // The whole circle of radius r about the origin, z = 0, as four rational
 // quarter arcs on [0, 1], marked closed.
-void full_circle(Curve &out, double r) {
+void quartered_circle(Curve &out, double r) {
     const double w = std::sqrt(0.5);
     out.set(3,
             {{r, 0, 0}, {r, r, 0}, {0, r, 0}, {-r, r, 0}, {-r, 0, 0}, {-r, -r, 0}, {0, -r, 0}, {r, -r, 0}, {r, 0, 0}},
@@ -610,7 +610,7 @@ TEST(PointMembers, ParameterWrapsOnAClosedCurve) {
     // circle at 5 and 145 degrees. From a start at -10 degrees (u near 1)
     // the iteration crosses the seam to the point at 5 degrees.
     Curve circle;
-    full_circle(circle, 1.0);
+    quartered_circle(circle, 1.0);
     const double rq = 1.0 / std::cos(70.0 * kPi / 180.0);
     const double aq = 75.0 * kPi / 180.0;
     const Point3 q{rq * std::cos(aq), rq * std::sin(aq), 0};
