@@ -479,8 +479,10 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         return f.set(MADGNRT).own_flag(true);
     }
 
-    const bool full = c.start_angle == 0.0 && c.sweep_angle == kTwoPi;
-    if (!is_circle(a, b) && !full) {
+    // A sweep of exactly a whole turn covers the whole conic from any start,
+    // so its symmetric second solutions stand.
+    const bool whole_turn = c.sweep_angle == kTwoPi;
+    if (!is_circle(a, b) && !whole_turn) {
         const Point3 p = to_local(c, *P);
         int16_t k = 0;
         Point3 cand[8];

@@ -245,6 +245,8 @@ TEST(MAptarproj, Table) {
         {"circle, on the axis", quarter, {0.0, 0.0, 2.0}, MAINFSOLN, 0, -1, {{1.0, 0.0, 0.0}}},
         {"ellipse, off the arc: nearer end", ell_quarter, {0.5, -3.0, 0.0}, MASUCC, 1, 1, {{2.0, 0.0, 0.0}}},
         {"ellipse, foot on the arc", ell_quarter, {0.0, 3.0, 0.0}, MASUCC, 1, 1, {{0.0, 1.0, 0.0}}},
+        {"ellipse, a whole turn from angle 1: both minor vertices", conic(2.0, 1.0, {0.0, 0.0, 0.0}, 1.0, kTwoPi),
+         {0.0, 0.0, 0.0}, MASUCC, 1, 2, {{0.0, 1.0, 0.0}, {0.0, -1.0, 0.0}}},
         {"zero sweep", conic(1.0, 1.0, {0.0, 0.0, 0.0}, kHalfPi, 0.0), {5.0, 0.0, 0.0}, MADGNRT, 1, 1,
          {{0.0, 1.0, 0.0}}},
         {"collapsed", conic(0.0, 2.0, {0.0, 0.0, 0.0}, 0.0, kHalfPi), {1.0, 5.0, 0.0}, MADGNRT, 1, 1,
