@@ -164,6 +164,11 @@ void line_ellipse_candidates(const LineRec &line, const Point3 &u, const ConicRe
     const double coef[5] = {c1 * c1 + c3 * c3, 2.0 * c3 * c4 - 2.0 * c1 * c2,
                             2.0 * c3 * c5 + c4 * c4 + c2 * c2 - b2 * c1 * c1, 2.0 * b2 * c1 * c2 + 2.0 * c4 * c5,
                             c5 * c5 - b2 * c2 * c2};
+    for (double cf : coef) {
+        // A line too far from the ellipse for the quartic's range: no
+        // candidate, rather than the stand-ins of a quartic without roots.
+        if (!std::isfinite(cf)) return;
+    }
     int16_t degree = 4;
     const double *lead = coef;
     if (std::fabs(coef[0]) < kLeadingCoefTol) {

@@ -444,6 +444,24 @@ TEST(MAlnelextrema, LineAlongTheAxisOfACircle) {
     EXPECT_NEAR(dist(emin[0], lmin[0]), 1.5, 1e-14);
 }
 
+// A line so far away that the quartic overflows has no usable candidate:
+// MAFAIL, not the stand-ins of a line that comes to no extremum.
+TEST(MAlnelextrema, LineBeyondTheRangeOfTheQuarticFails) {
+    const ConicRec e = conic(2.0, 1.0);
+    Point3 s{-1.0, 1e160, 0.3}, t{1.0, 1e160, 0.1};
+    const LineRec line{&s, &t};
+    Point3 lmin[2], lmax[2], emin[2], emax[2];
+    double par[4];
+    int16_t nmin = 5, nmax = 5;
+    StatusWord st = 0;
+    TraceLog log;
+    EXPECT_EQ(MAlnelextrema(&st, &line, &e, lmin, lmax, par, emin, emax, &nmin, &nmax), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(nmin, 0);
+    EXPECT_EQ(nmax, 0);
+    EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MAFAIL, "MAlnelextrema"}}));
+}
+
 TEST(MAlnelproj, TwoCrossingsStayTogether) {
     const ConicRec e = conic(2.0, 1.0);
     Point3 s{-5.0, 0.5, 0.0}, t{5.0, 0.5, 0.0};
