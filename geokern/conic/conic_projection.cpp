@@ -94,6 +94,23 @@ double ordinate(double x, double A, double B) {
     return sqrt_clamped(B * B - B * B * x * x / (A * A));
 }
 
+// The power of two nearest below the conic's size s > 0, as its reciprocal:
+// distances compared in these units neither overflow nor underflow for
+// conics of any size, and compare exactly as the plain ones wherever those
+// are in range, since scaling by a power of two is exact.
+double unit_of(double s) { return std::ldexp(1.0, -std::ilogb(s)); }
+
+// Squared distance between a and b in the units of unit_of (the difference
+// is taken first, so far-off coordinates do not overflow when scaled).
+double dist2_in_units(const Point3 &a, const Point3 &b, double unit) {
+    StatusWord ps;
+    const Point3 d = geokern::detail::scale(geokern::detail::sub(a, b), unit);
+    const Point3 origin{0.0, 0.0, 0.0};
+    double d2 = 0.0;
+    (void)MA2pt2dis(&ps, &d, &origin, &d2);
+    return d2;
+}
+
 // Local point of the arc at parametric angle t.
 Point3 local_at(const ConicRec &c, double t) {
     StatusWord ps;
@@ -414,12 +431,11 @@ int16_t MAptelproj(StatusWord *st, const Point3 *P, const ConicRec *ellipse, int
         if (MAptelroots(&ps, &p, &c, &k, cand) == 0 || k <= 0) {
             return f.set(MAFAIL).own_flag(false);
         }
+        const double unit = unit_of(std::fmax(std::fabs(a), std::fabs(b)));
         int16_t best = 0;
-        double best_d2 = 0.0;
-        (void)MA2pt2dis(&ps, &cand[0], &p, &best_d2);
+        double best_d2 = dist2_in_units(cand[0], p, unit);
         for (int16_t i = 1; i < k; ++i) {
-            double d2 = 0.0;
-            (void)MA2pt2dis(&ps, &cand[i], &p, &d2);
+            const double d2 = dist2_in_units(cand[i], p, unit);
             if (d2 < best_d2) {
                 best_d2 = d2;
                 best = i;
@@ -484,6 +500,7 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         return f.set(MADGNRT).own_flag(true);
     }
 
+    const double unit = unit_of(std::fmax(std::fabs(a), std::fabs(b)));
     // A sweep of exactly a whole turn covers the whole conic from any start,
     // so its symmetric second solutions stand.
     const bool whole_turn = c.sweep_angle == kTwoPi;
@@ -496,10 +513,8 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         const Point3 e_loc = local_at(c, c.start_angle + c.sweep_angle);
         // End angles beyond the reach of the sine and cosine give no ends.
         if (!finite_point(s_loc) || !finite_point(e_loc)) return f.set(MAFAIL).own_flag(false);
-        double ds = 0.0;
-        double de = 0.0;
-        (void)MA2pt2dis(&ps, &s_loc, &p, &ds);
-        (void)MA2pt2dis(&ps, &e_loc, &p, &de);
+        const double ds = dist2_in_units(s_loc, p, unit);
+        const double de = dist2_in_units(e_loc, p, unit);
         Point3 best = de < ds ? e_loc : s_loc;
         double best_d2 = de < ds ? de : ds;
         for (int16_t i = 0; i < k; ++i) {
@@ -507,8 +522,7 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
             if (MAptangel(&ps, &cand[i], &c, &ang) == 0) return f.set(MAFAIL).own_flag(false);
             double start = c.start_angle;
             if (MAangonar(&ps, &ang, &start, &c.sweep_angle) == 0) continue;
-            double d2 = 0.0;
-            (void)MA2pt2dis(&ps, &cand[i], &p, &d2);
+            const double d2 = dist2_in_units(cand[i], p, unit);
             if (d2 < best_d2) {
                 best_d2 = d2;
                 best = cand[i];
@@ -541,10 +555,8 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         if (MAangonar(&ps, &ang, &start, &c.sweep_angle) != 0) sol[kept++] = whole[i];
     }
     if (kept == 0) {
-        double ds = 0.0;
-        double de = 0.0;
-        (void)MA2pt2dis(&ps, P, &ends[0], &ds);
-        (void)MA2pt2dis(&ps, P, &ends[1], &de);
+        const double ds = dist2_in_units(*P, ends[0], unit);
+        const double de = dist2_in_units(*P, ends[1], unit);
         if (ds == de) {
             sol[0] = ends[0];
             sol[1] = ends[1];

@@ -225,6 +225,37 @@ TEST(MAptelproj, NeverFartherThanDenseSamples) {
     }
 }
 
+// Conics of any size: the answer scales with the conic, even where squared
+// distances in world units would overflow or underflow.
+TEST(ConicProjections, AnswersScaleWithTheConic) {
+    const Point3 P{3.0, 0.5, 0.0};
+    Point3 want[2];
+    int16_t n = 0;
+    StatusWord st = 0;
+    const ConicRec unit_ellipse = conic(2.0, 1.0);
+    ASSERT_EQ(MAptelproj(&st, &P, &unit_ellipse, &n, want), 1);
+    for (double sc : {1e-300, 1e-160, 1e160, 1e300}) {
+        SCOPED_TRACE(sc);
+        const Point3 Ps{P.x * sc, P.y * sc, 0.0};
+        Point3 sol[2];
+        const ConicRec e = conic(2.0 * sc, 1.0 * sc);
+        ASSERT_EQ(MAptelproj(&st, &Ps, &e, &n, sol), 1);
+        ASSERT_EQ(n, 1);
+        expect_point({sol[0].x / sc, sol[0].y / sc, 0.0}, want[0], 1e-12);
+        // A partial ellipse arc that holds the foot, and a circular quarter
+        // whose nearer end is its start.
+        const ConicRec ell_arc = conic(2.0 * sc, 1.0 * sc, {0.0, 0.0, 0.0}, 0.0, kHalfPi);
+        ASSERT_EQ(MAptarproj(&st, &Ps, &ell_arc, &n, sol), 1);
+        ASSERT_EQ(n, 1);
+        expect_point({sol[0].x / sc, sol[0].y / sc, 0.0}, want[0], 1e-12);
+        const ConicRec quarter = conic(sc, sc, {0.0, 0.0, 0.0}, 0.0, kHalfPi);
+        const Point3 Q{3.0 * sc, -1.0 * sc, 0.0};
+        ASSERT_EQ(MAptarproj(&st, &Q, &quarter, &n, sol), 1);
+        ASSERT_EQ(n, 1);
+        expect_point({sol[0].x / sc, sol[0].y / sc, 0.0}, {1.0, 0.0, 0.0}, 1e-12);
+    }
+}
+
 // ---- MAptarproj ----
 
 TEST(MAptarproj, Table) {
