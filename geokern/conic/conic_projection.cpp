@@ -53,6 +53,19 @@ bool finite_conic(const ConicRec &c) {
 
 bool finite_line(const LineRec &ln) { return finite_point(*ln.start) && finite_point(*ln.end); }
 
+// The whole ellipse or circle of a block of which only the first 21 doubles
+// (semi-axes, centre, orientation) may be read, as the full arc.
+ConicRec whole_conic(const ConicRec *e) {
+    ConicRec c;
+    c.semi_axis1 = e->semi_axis1;
+    c.semi_axis2 = e->semi_axis2;
+    c.centre = e->centre;
+    for (int i = 0; i < 16; ++i) c.orientation[i] = e->orientation[i];
+    c.start_angle = 0.0;
+    c.sweep_angle = kTwoPi;
+    return c;
+}
+
 // The conic counts as a circle: equal semi-axes, or within kCircleRelTol.
 bool is_circle(double a, double b) {
     if (a == b) return true;
@@ -383,7 +396,7 @@ int16_t MAptelroots(StatusWord *st, const Point3 *p, const ConicRec *ellipse, in
 // mirror image as a second solution when P lies on a symmetry line.
 int16_t MAptelproj(StatusWord *st, const Point3 *P, const ConicRec *ellipse, int16_t *n, Point3 *sol) {
     Frame f(st);
-    const ConicRec c = *ellipse;
+    const ConicRec c = whole_conic(ellipse);
     *n = 0;
     if (!finite_point(*P) || !finite_conic(c)) return f.set(MAFAIL).own_flag(false);
     const Point3 p = to_local(c, *P);
@@ -579,7 +592,7 @@ int16_t MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellip
     Frame f(st);
     *n_min = 0;
     *n_max = 0;
-    const ConicRec c = *ellipse;
+    const ConicRec c = whole_conic(ellipse);
     if (!finite_line(*line) || !finite_conic(c)) return f.set(MAFAIL).success_bit();
     const double a = c.semi_axis1;
     const double b = c.semi_axis2;

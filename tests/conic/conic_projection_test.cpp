@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -254,6 +256,36 @@ TEST(ConicProjections, AnswersScaleWithTheConic) {
         ASSERT_EQ(n, 1);
         expect_point({sol[0].x / sc, sol[0].y / sc, 0.0}, {1.0, 0.0, 0.0}, 1e-12);
     }
+}
+
+// The whole-ellipse routines read only the first 21 doubles of the record:
+// a caller may hand them a block of that size.
+TEST(ConicProjections, WholeEllipseRoutinesReadOnly21Doubles) {
+    const ConicRec e = conic(2.0, 1.0, {0.5, -0.5, 1.0});
+    double *block = static_cast<double *>(std::malloc(21 * sizeof(double)));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, &e, 21 * sizeof(double));
+    const ConicRec *short_rec = reinterpret_cast<const ConicRec *>(block);
+    const Point3 P{0.5, -0.5, 1.0};  // the centre: two solutions
+    Point3 sol[2];
+    int16_t n = 0;
+    StatusWord st = 0;
+    EXPECT_EQ(MAptelproj(&st, &P, short_rec, &n, sol), 1);
+    EXPECT_EQ(n, 2);
+    expect_point(sol[0], {0.5, 0.5, 1.0}, 1e-15);
+    Point3 s{-5.0, 2.5, 1.0}, t{5.0, 2.5, 1.0};
+    const LineRec line{&s, &t};
+    Point3 lmin[2], lmax[2], emin[2], emax[2];
+    double par[4];
+    int16_t nmin = 0, nmax = 0;
+    EXPECT_EQ(MAlnelextrema(&st, &line, short_rec, lmin, lmax, par, emin, emax, &nmin, &nmax), 1);
+    expect_point(emin[0], {0.5, 0.5, 1.0}, 1e-12);
+    Point3 lp[2], ep[2];
+    double tp[2];
+    EXPECT_EQ(MAlnelproj(&st, &line, short_rec, lp, ep, tp, &n), 1);
+    EXPECT_EQ(n, 1);
+    expect_point(ep[0], {0.5, 0.5, 1.0}, 1e-12);
+    std::free(block);
 }
 
 // ---- MAptarproj ----
