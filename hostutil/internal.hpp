@@ -23,7 +23,4 @@ void report(const std::string &text);
 // this layer.
 std::string too_long_message(const char *what, const char *path);
 
-// fopen in binary mode of a path whose components may be separated by '\'.
-std::FILE *open_binary(const char *path, const char *mode);
-
 }  // namespace hostutil::detail

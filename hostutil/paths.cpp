@@ -10,12 +10,6 @@
 namespace hostutil::detail {
 namespace {
 
-#ifdef _WIN32
-constexpr const char *kDefaultTempDir = "c:\\temp\\";
-#else
-constexpr const char *kDefaultTempDir = "/tmp";
-#endif
-
 char temp_buffer[HU_TEMP_DIR_MAX + 1];
 
 bool is_name_end(char c) { return c == '\0' || c == '}' || c == '/' || c == '\\' || c == '.'; }
@@ -40,18 +34,6 @@ void report(const std::string &text) { report_message(text.c_str()); }
 std::string too_long_message(const char *what, const char *path) {
     return std::string(what) + " is longer than " + std::to_string(HU_PATH_BUFFER - 1) +
            " characters and is not used: " + path;
-}
-
-std::FILE *open_binary(const char *path, const char *mode) {
-#ifdef _WIN32
-    return std::fopen(path, mode);
-#else
-    std::string p(path);
-    for (char &c : p) {
-        if (c == '\\') c = '/';
-    }
-    return std::fopen(p.c_str(), mode);
-#endif
 }
 
 PathResult expand_path(const char *path, char *out, size_t size) {
@@ -109,8 +91,9 @@ char *temp_directory(void) {
         report(std::string("Temporary directory ") + var + " is longer than " + std::to_string(HU_TEMP_DIR_MAX - 1) +
                " characters and is not used: " + dir);
     }
-    set_temp(kDefaultTempDir);
-    if (_access(kDefaultTempDir, 0) != 0) {
+    const char *fallback = w32_default_temp_dir();
+    set_temp(fallback);
+    if (_access(fallback, 0) != 0) {
         report(std::string("Error access temporary directory ") + temp_buffer);
     }
     return temp_buffer;

@@ -155,12 +155,19 @@ int remove_file_if_present(const char *path) {
 int convert_to_crlf(const char *path) {
     using namespace hostutil::detail;
     if (path == nullptr || path[0] == '\0') return 1;
-    std::FILE *in = open_binary(path, "rb");
+    // Only a regular file is read: a FIFO would wait for ever, a device
+    // such as /dev/zero would never end.
+    std::FILE *in = w32_open_regular(path);
     if (in == nullptr) return 1;
+    const char *dir = temp_directory();
+    std::string shown_dir = dir;
+    w32_native_separators(shown_dir.data());
     char tmp[HU_PATH_BUFFER];
-    std::FILE *out = w32_create_temp_file(temp_directory(), "cpa", tmp, sizeof tmp);
+    std::FILE *out = w32_create_temp_file(dir, "cpa", tmp, sizeof tmp);
     if (out == nullptr) {
         std::fclose(in);
+        report(std::string("Can not create a temporary file in ") + shown_dir + "; " + path +
+               " is not converted to CR-LF line ends");
         return 1;
     }
     std::string piece;
@@ -176,13 +183,24 @@ int convert_to_crlf(const char *path) {
     if (!ok) {
         // A short or failed write must never replace the input.
         DeleteFileA(tmp);
+        report(std::string("Can not write the converted text of ") + path + " to " + tmp + "; " + path +
+               " is not converted to CR-LF line ends");
         return 1;
     }
-    // Back to exactly the input path: it is a name, not a pattern of
-    // environment references.
-    if (copy_prepared(tmp, path, !quiet_now()) != 0) return 1;
+    // The input is replaced only by a complete, flushed copy renamed over
+    // it, so a failure part way (a full disk) leaves it as it was. It is
+    // exactly the path given: a name, not a pattern of environment
+    // references.
+    const bool replaced = w32_replace_file(tmp, path) != FALSE;
+    if (!replaced && !quiet_now()) {
+        char why[256];
+        w32_last_error_text(why, sizeof why);
+        std::string text = std::string("Can not copy ") + tmp + " to " + path;
+        if (why[0] != '\0') text += std::string("\n") + why;
+        report(text);
+    }
     DeleteFileA(tmp);
-    return 0;
+    return replaced ? 0 : 1;
 }
 
 }  // extern "C"

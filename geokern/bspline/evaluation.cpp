@@ -279,6 +279,7 @@ int16_t MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 
 
 int16_t MAbcmidpt(StatusWord *st, const BspCurve *curve, Point3 *mid) {
     Frame f(st);
+    if (!curve_header_ok(*curve)) return f.set(MABADARG).exactly_success();
     double par = 0.0;
     int32_t rc = BSSUCC;
     BScvmidpt(curve, &par, mid, &rc);

@@ -69,9 +69,14 @@ int16_t axis_rotation(StatusWord *st, const char *name, int axis, const Point3 *
     (void)MAcrossvc(&priv, &e, &w, &a);
     bool parallel = false;
     if (axis == 2) {
+        // The tolerance is absolute, so it is applied to e x v of the vector
+        // as given, not of its rescaled copy: (1e-30, 0, 0) and (1e-200, 0, 0)
+        // both count as parallel to z. A square that overflows is far above it.
         StatusWord dot_st = MASUCC;
+        Point3 a_in{0.0, 0.0, 0.0};
+        (void)MAcrossvc(&dot_st, &e, v, &a_in);
         double a2 = 0.0;
-        (void)MAdotvc(&dot_st, &a, &a, &a2);
+        (void)MAdotvc(&dot_st, &a_in, &a_in, &a2);
         parallel = !(a2 > kZParallelSq);
     } else {
         parallel = priv == MADGNRT;

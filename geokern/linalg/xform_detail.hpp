@@ -28,14 +28,19 @@ inline double max_abs(double a, double b) noexcept {
 inline double max_abs(const Point3 &v) noexcept { return max_abs(max_abs(v.x, v.y), v.z); }
 
 // The power of two e such that dividing by 2^e brings a magnitude `m` into
-// [0.5, 1); 0 when m is already of ordinary size (or zero, or not finite),
-// so ordinary inputs are never touched. Scaling by 2^-e is exact.
-inline int rescale_exponent(double m) noexcept {
+// [0.5, 1); 0 when m is zero or not finite. Scaling by 2^-e is exact.
+inline int unit_exponent(double m) noexcept {
     if (!std::isfinite(m) || m == 0.0) return 0;
-    if (m <= kRescaleAbove && m >= kRescaleBelow) return 0;
     int e = 0;
     (void)std::frexp(m, &e);
     return e;
+}
+
+// As unit_exponent, but 0 also when m is already of ordinary size, so
+// ordinary inputs are never touched.
+inline int rescale_exponent(double m) noexcept {
+    if (m <= kRescaleAbove && m >= kRescaleBelow) return 0;
+    return unit_exponent(m);
 }
 
 inline Point3 scaled(const Point3 &v, int e) noexcept {

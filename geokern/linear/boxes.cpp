@@ -19,9 +19,10 @@ using namespace geokern::detail::planar;
 // rounding still lies in the face it was computed for.
 constexpr double kClipWidening = 1.0e-10;
 
-// At most three face crossings are kept: with the faces tried x, y, z and
-// low before high, three always include the entry and the exit.
-constexpr int kMaxCrossings = 3;
+// Every face crossing is kept, one per face plane: a line through an edge
+// or a corner meets several faces at its entry (or exit) parameter, so a
+// shorter list can fill up before the exit face is tried.
+constexpr int kMaxCrossings = 6;
 
 // The parameters at which the line crosses the face planes of [low, high]
 // inside the widened box.
@@ -69,8 +70,8 @@ void try_face(Crossings &c, const Point3 &s, const Point3 &d, int k, double face
     if (in_box(along(s, t, d), b)) c.t[c.n++] = t;
 }
 
-// Face crossings in the fixed order: both x faces, the low y face, the high
-// y face while fewer than three are kept, then the z faces likewise.
+// Face crossings in the fixed order: the x faces, the y faces, the z faces,
+// low before high.
 Crossings collect_crossings(const Point3 &s, const Point3 &d, const Point3 &low, const Point3 &high) noexcept {
     const ClipBox b = acceptance_box(low, high);
     Crossings c;

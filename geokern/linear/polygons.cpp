@@ -55,14 +55,15 @@ StatusWord points_in_plane(const Point3 *pts, int32_t count, const PlaneRec *pla
 // rules for vertices on the ray: an edge ending on the ray counts, and the
 // next edge, starting there, counts again only when the boundary turns back
 // to the side it came from, so a crossing vertex counts once and a touching
-// vertex twice.
+// vertex twice. An edge lying on the ray's line leaves lastx alone, so the
+// edge after it is judged against the side the boundary came from.
 struct RayCount {
     double lastx = 0.0;
     int64_t crossings = 0;
 
     void edge(const Point3 &a, const Point3 &b) noexcept {
         if (b.x == a.x) {
-            lastx = a.x;
+            if (!is_exact_zero(a.x)) lastx = a.x;
             return;
         }
         const double s = -a.x / (b.x - a.x);

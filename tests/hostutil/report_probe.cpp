@@ -2,7 +2,9 @@
 // the environment it was started with.
 //   report_probe SLOT49 ACTION...
 // SLOT49 is written to slot 49 first (when non-zero); each ACTION is
-// "say:TEXT" (report TEXT), "env:VALUE" (set ENVIRONMENT) or "unenv".
+// "say:TEXT" (report TEXT), "env:VALUE" (set ENVIRONMENT), "unenv", or
+// "open:PATH" (create PATH through open_truncated, which reads NO_TRUNCATE
+// once per process).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "child_process.hpp"
 #include "hostutil/hostutil.h"
+#include "win32/win32.h"
 
 int main(int argc, char **argv) {
     if (argc < 2) return 2;
@@ -28,6 +31,9 @@ int main(int argc, char **argv) {
             gktest::set_env("ENVIRONMENT", a.substr(4));
         } else if (a == "unenv") {
             gktest::unset_env("ENVIRONMENT");
+        } else if (a.rfind("open:", 0) == 0) {
+            const int32_t fd = open_truncated(a.c_str() + 5, _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+            if (fd < 0 || port_close(fd) != 0) return 3;
         } else {
             return 2;
         }

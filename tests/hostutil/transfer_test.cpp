@@ -8,6 +8,11 @@
 
 #include "child_process.hpp"
 #include "hostutil/hostutil.h"
+#include "win32/win32.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using gktest::file_bytes;
@@ -110,6 +115,63 @@ TEST_F(Transfer, ConversionFailuresChangeNothing) {
     EXPECT_EQ(file_bytes(path), "a\nb\n");
     EXPECT_EQ(names_in(work.path()), (std::set<std::string>{"notadir", "r.txt"}));
 }
+
+TEST_F(Transfer, AFailedWriteOfTheNewContentsLeavesTheInputWhole) {
+    const std::string path = work.file("result.txt");
+    std::string in;
+    for (int i = 0; i < 5000; ++i) in += "line " + std::to_string(i) + "\n";
+    put_file(path, in);
+    // The disk fills up while the converted text replaces the input.
+    w32_fail_writes_after(4096);
+    const std::string out = printed([&] { EXPECT_NE(convert_to_crlf(path.c_str()), 0); });
+    w32_fail_writes_after(-1);
+    EXPECT_EQ(file_bytes(path), in);
+    EXPECT_EQ(names_in(work.path()), std::set<std::string>{"result.txt"});
+    EXPECT_TRUE(names_in(temp.path()).empty()) << "temporary file left behind";
+    EXPECT_NE(out.find("Can not copy "), std::string::npos) << out;
+    EXPECT_NE(out.find(" to " + path + "\n"), std::string::npos) << out;
+}
+
+TEST_F(Transfer, AnUnusableTemporaryDirectoryIsReported) {
+    const std::string path = work.file("r.txt");
+    put_file(path, "a\nb\n");
+    put_file(work.file("notadir"), "");
+    gktest::set_env("TEMP", work.file("notadir"));
+    const std::string out = printed([&] { EXPECT_NE(convert_to_crlf(path.c_str()), 0); });
+    EXPECT_NE(out.find("Can not create a temporary file in " + work.file("notadir")), std::string::npos) << out;
+    EXPECT_NE(out.find(path + " is not converted to CR-LF line ends"), std::string::npos) << out;
+    EXPECT_EQ(file_bytes(path), "a\nb\n");
+}
+
+#ifndef _WIN32
+TEST_F(Transfer, OnlyRegularFilesAreConverted) {
+    const std::string fifo = work.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/zero"), work.str()}) {
+        SCOPED_TRACE(path);
+        // Returns at once: nothing waits for a writer or reads for ever.
+        EXPECT_NE(convert_to_crlf(path.c_str()), 0);
+        EXPECT_TRUE(names_in(temp.path()).empty());
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(Transfer, ConvertsThroughTheUsersOwnLinkInASharedDirectory) {
+    const fs::path shared = work.path() / "shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string target = work.file("result.txt");
+    put_file(target, "a\nb\n");
+    chmod(target.c_str(), 0604);
+    fs::create_symlink(target, shared / "link.txt");
+    EXPECT_EQ(convert_to_crlf((shared / "link.txt").c_str()), 0);
+    EXPECT_EQ(file_bytes(target), "a\r\nb\r\n");
+    EXPECT_TRUE(fs::is_symlink(shared / "link.txt"));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms(0604));
+    EXPECT_EQ(names_in(work.path()), (std::set<std::string>{"result.txt", "shared"}));
+    EXPECT_TRUE(names_in(temp.path()).empty());
+}
+#endif
 
 TEST_F(Transfer, CopyExpandsPathsAndAppendsTheSourceName) {
     gktest::set_env("GKTEST_WORK", work.str());

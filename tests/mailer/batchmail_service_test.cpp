@@ -6,6 +6,7 @@
 // made it: the service allowed to interact with the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,7 +110,17 @@ TEST_F(BatchService, MailsOnlyWhenTheServiceMayInteractWithTheDesktop) {
         const auto r = run();
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
         if (c.exit_code == 2) {
-            EXPECT_EQ(r.out, kRefused);
+            // A service the registry does not know gets the system's reason
+            // on one more line.
+            const std::string refused = kRefused;
+            const std::string reason = r.out.substr(std::min(r.out.size(), refused.size()));
+            EXPECT_EQ(r.out.substr(0, refused.size()), refused);
+            if (!c.state.installed) {
+                EXPECT_EQ(reason.rfind("Reason - ", 0), 0u) << r.out;
+                EXPECT_EQ(reason.find('\n'), reason.size() - 1) << r.out;
+            } else {
+                EXPECT_EQ(reason, "") << r.out;
+            }
             EXPECT_FALSE(fs::exists(root.file("mapi.log"))) << "the provider was loaded";
             EXPECT_EQ(gktest::file_bytes(work + "\\result.txt"), "a\nb\n") << "the file was touched";
         } else {

@@ -108,6 +108,15 @@ protected:
     }
 
     static std::string tail(const std::string &s, size_t n) { return s.size() < n ? s : s.substr(s.size() - n); }
+    // The line printed right after the line `line` (given with its line
+    // feed): the reason added to a message of the system.
+    static std::string line_after(const std::string &out, const std::string &line) {
+        const size_t at = out.find(line);
+        if (at == std::string::npos) return "(no line " + line + ")";
+        const size_t from = at + line.size();
+        const size_t end = out.find('\n', from);
+        return out.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    }
 
     gktest::ScratchDir root;
     std::string work;
@@ -170,9 +179,66 @@ TEST_F(SmtpPlain, ARefusedRecipientIsReportedAndStillEndsNormally) {
     env["RVQ_MAIL_RECIPIENT"] = "refused@example.com";
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 38), "Unable to send the message, error 14.\n") << r.out;
+    const std::string reason = line_after(r.out, "Unable to send the message, error 14.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: " + url + ": ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("; the server said: 550 5.1.1 <refused@example.com>: recipient address rejected"),
+              std::string::npos)
+        << r.out;
     EXPECT_TRUE(new_mail().empty());
     EXPECT_TRUE(fs::is_empty(root.file("tmp")));
+}
+
+TEST_F(SmtpPlain, AProfileWithAByteOrderMarkIsRead) {
+    put_file(root.file("profiles.ini"), "\xEF\xBB\xBF[settings]\ndefault = test\n\n[profile test]\ntransport = smtp\nurl = " +
+                                            url + "\ntls = none\nsender = batch@example.com\ntimeout = 20\n");
+    env["BATCHMAIL_MAPI_PROFILES"] = root.file("profiles.ini");
+    const auto r = run_on("x\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(new_mail().size(), 1u) << r.out;
+}
+
+TEST_F(SmtpPlain, APasswordInTheProfileUrlIsRefusedAndNeverShown) {
+    profile("transport = smtp\nurl = smtp://batch:Secret-In-Url-9@" + url.substr(std::string("smtp://").size()) +
+            "\ntls = none\nsender = batch@example.com\ntimeout = 20\n");
+    const auto r = run_on("x\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(line_after(r.out, "Error - RVQ_MAIL_LOGIN is undefined and no active mail session.\n"),
+              "Reason - " + root.file("profiles.ini") +
+                  ": line 6: url holds a login (user:password@); give the user with `user` and the password with the "
+                  "logon, never in this file")
+        << r.out;
+    EXPECT_EQ(r.out.find("Secret-In-Url-9"), std::string::npos);
+    EXPECT_EQ(r.err.find("Secret-In-Url-9"), std::string::npos);
+    EXPECT_TRUE(new_mail().empty());
+}
+
+TEST_F(SmtpPlain, ARecipientWithALineBreakIsRefusedAndShownEscaped) {
+    profile("transport = smtp\nurl = " + url + "\ntls = none\nsender = batch@example.com\ntimeout = 20\n");
+    env["RVQ_MAIL_RECIPIENT"] = "ops@example.com\r\nBcc: victim@example.com";
+    const auto r = run_on("x\n");
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find(" to ops@example.com\\r\\nBcc: victim@example.com\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    EXPECT_EQ(line_after(r.out, "Unable to send the message, error 14.\n"),
+              "Reason - unknown recipient 'ops@example.com  Bcc: victim@example.com'")
+        << r.out;
+    EXPECT_TRUE(new_mail().empty());
+}
+
+TEST_F(SmtpTls, CredentialsGivenAreUsedWhenTheProfileLeavesAuthAtItsDefault) {
+    const std::string password = env_or_empty("MAILER_TEST_PASSWORD");
+    ASSERT_FALSE(password.empty());
+    profile("transport = smtp\nurl = " + url + "\ntls = starttls\nca_file = " +
+            gktest::native_path(env_or_empty("SMTP_TEST_CA")) + "\nsender = batch@example.com\ntimeout = 20\n");
+    env["RVQ_MAIL_LOGIN"] = "batch";
+    env["RVQ_MAIL_PASSWORD"] = password;
+    const auto r = run_on("x\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(tail(r.out, 18), "Message was sent.\n") << r.out;
+    const auto mail = new_mail();
+    ASSERT_EQ(mail.size(), 1u);
+    EXPECT_EQ(mail[0].auth_user, "batch");
+    EXPECT_TRUE(mail[0].tls);
 }
 
 TEST_F(SmtpTls, LoginModeAuthenticatesOverStarttlsAndNeverShowsThePassword) {
@@ -204,7 +270,9 @@ TEST_F(SmtpTls, AWrongPasswordFailsTheSendNotTheRun) {
     env["RVQ_MAIL_PASSWORD"] = "not-the-password";
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 37), "Unable to send the message, error 3.\n") << r.out;
+    const std::string reason = line_after(r.out, "Unable to send the message, error 3.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: " + url + ": ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("; the server said: 535 "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("not-the-password"), std::string::npos);
     EXPECT_TRUE(new_mail().empty());
 }
@@ -219,7 +287,9 @@ TEST_F(SmtpTls, AServerTheProfileDoesNotTrustGetsNeitherPasswordNorMessage) {
     env["RVQ_MAIL_PASSWORD"] = password;
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 37), "Unable to send the message, error 2.\n") << r.out;
+    const std::string reason = line_after(r.out, "Unable to send the message, error 2.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("certificate"), std::string::npos) << r.out;
     EXPECT_TRUE(new_mail().empty());
 }
 
@@ -228,7 +298,9 @@ TEST_F(MailerProvider, ADownServerFailsTheSendNotTheRun) {
     profile("transport = smtp\nurl = smtp://127.0.0.1:1\ntls = none\nsender = batch@example.com\ntimeout = 5\n");
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(tail(r.out, 38), "Unable to send the message, error 23.\n") << r.out;
+    const std::string reason = line_after(r.out, "Unable to send the message, error 23.\n");
+    EXPECT_EQ(reason.rfind("Reason - smtp: smtp://127.0.0.1:1: ", 0), 0u) << r.out;
+    EXPECT_NE(reason.find("onnection refused"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_empty(root.file("tmp")));
 }
 
@@ -237,7 +309,36 @@ TEST_F(MailerProvider, AProfileThatNeedsALoginGivesNoSharedSession) {
             "sender = batch@example.com\n");
     const auto r = run_on("x\n");
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    EXPECT_EQ(tail(r.out, 64), "Error - RVQ_MAIL_LOGIN is undefined and no active mail session.\n") << r.out;
+    EXPECT_EQ(line_after(r.out, "Error - RVQ_MAIL_LOGIN is undefined and no active mail session.\n"),
+              "Reason - profile 'test' needs a login and a password")
+        << r.out;
+}
+
+TEST_F(MailerProvider, AFaultyProfilesFileIsNamedWithItsLine) {
+    put_file(root.file("profiles.ini"), "[settings]\ndefault = test\n\n[profile test]\ntransport = smtp\nport = 25\n");
+    env["BATCHMAIL_MAPI_PROFILES"] = root.file("profiles.ini");
+    env["RVQ_MAIL_LOGIN"] = "batch";
+    env["RVQ_MAIL_PASSWORD"] = "not-shown-Pw-1";
+    const auto r = run_on("x\n");
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_EQ(line_after(r.out, "Error - RVQ_MAIL_LOGIN environment variable was unable to create a mail session.\n"),
+              "Reason - " + gktest::native_path(root.file("profiles.ini")) + ": line 6: unknown key 'port'")
+        << r.out;
+    EXPECT_EQ(r.out.find("not-shown-Pw-1"), std::string::npos);
+}
+
+TEST_F(MailerProvider, APasswordTheOutboxHasNoUseForIsSaidToBeUnused) {
+    env["BATCHMAIL_MAPI_OUTBOX"] = gktest::native_path(root.file("outbox"));
+    env["RVQ_MAIL_LOGIN"] = "batch";
+    env["RVQ_MAIL_PASSWORD"] = "unused-Pw-2";
+    const auto r = run_on("x\n");
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(line_after(r.out, "Password was specified \n"),
+              "Information - profile 'outbox' delivers into a local outbox; the password is not used")
+        << r.out;
+    EXPECT_NE(r.out.find("Message was sent.\nInformation - the message is in the local outbox "), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("unused-Pw-2"), std::string::npos);
 }
 
 #ifndef _WIN32  // the outbox under the home directory of a POSIX user
@@ -247,12 +348,15 @@ TEST_F(MailerProvider, AnEmptyHomeMailsIntoTheOutbox) {
     const std::string bytes = awkward_result();
     const auto r = run_on(bytes);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(tail(r.out, 18), "Message was sent.\n") << r.out;
     const fs::path outbox = root.path() / "home/.local/state/batchmail/outbox";
     ASSERT_TRUE(fs::is_directory(outbox / "new")) << r.out;
     std::vector<fs::path> messages;
     for (const auto &e : fs::directory_iterator(outbox / "new")) messages.push_back(e.path());
     ASSERT_EQ(messages.size(), 1u);
+    // Where the message went, and why there.
+    const std::string where = "Message was sent.\nInformation - the message is in the local outbox " +
+                              messages[0].string() + "; no mail profile is configured\n";
+    EXPECT_EQ(tail(r.out, where.size()), where) << r.out;
     EXPECT_TRUE(fs::is_empty(outbox / "tmp"));
     const std::string raw = file_bytes(messages[0].string());
     EXPECT_NE(raw.find("Subject: Batch results for nightly-42\r\n"), std::string::npos);

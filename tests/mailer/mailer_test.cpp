@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using gktest::file_bytes;
@@ -122,7 +127,18 @@ protected:
         return "(no " + key + ")";
     }
     std::string copy_name() const { return tmp + "\\rvqbatch.txt"; }
-    std::string sent_line() const { return "Sending " + copy_name() + " to ops@example.com\n"; }
+    // The copy name as the progress line shows it: with this system's
+    // separators.
+    std::string shown_copy_name() const {
+        std::string s = copy_name();
+#ifndef _WIN32
+        for (char &c : s) {
+            if (c == '\\') c = '/';
+        }
+#endif
+        return s;
+    }
+    std::string sent_line() const { return "Sending " + shown_copy_name() + " to ops@example.com\n"; }
 
     gktest::ScratchDir root;
     fs::path bin;
@@ -204,12 +220,26 @@ TEST_F(Mailer, LongSubjectsAndNotesAreShortenedBetweenCharacters) {
 TEST_F(Mailer, LoginModeUsesTheSharedSessionWhenThereIsOneAndLogsItOff) {
     result_file("result.txt", "x\n");
     env["RVQ_MAIL_LOGIN"] = "jdoe";
+    env["RVQ_MAIL_PASSWORD"] = "";
+    const auto r = run({"result.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out, sent_line() + "Login name is jdoe\nMessage was sent.\n");
+    EXPECT_EQ(calls(), (std::vector<std::string>{kSharedLogon, kSend, "send rc=0",
+                                                 "logoff session=20753 ui=0 flags=0 reserved=0"}));
+}
+
+TEST_F(Mailer, AGivenPasswordIsUsedEvenWhenASharedSessionExists) {
+    // The shared session cannot carry the credentials: they would be
+    // silently dropped.
+    result_file("result.txt", "x\n");
+    env["FAKE_MAPI_EXPECT_PASSWORD"] = kPassword;
+    env["RVQ_MAIL_LOGIN"] = "jdoe";
     env["RVQ_MAIL_PASSWORD"] = kPassword;
     const auto r = run({"result.txt"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.out, sent_line() + "Login name is jdoe\nPassword was specified \nMessage was sent.\n");
-    EXPECT_EQ(calls(), (std::vector<std::string>{kSharedLogon, kSend, "send rc=0",
-                                                 "logoff session=20753 ui=0 flags=0 reserved=0"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"logon profile=\"jdoe\" password=expected flags=2 ui=0 reserved=0 rc=0",
+                                                 kSendOwn, "send rc=0", "logoff session=1057 ui=0 flags=0 reserved=0"}));
 }
 
 TEST_F(Mailer, LoginModeOpensASessionOfItsOwnWithTheLogin) {
@@ -221,7 +251,6 @@ TEST_F(Mailer, LoginModeOpensASessionOfItsOwnWithTheLogin) {
     const auto r = run({"result.txt"});
     ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(calls(), (std::vector<std::string>{
-                           "logon profile=(null) password=(null) flags=0 ui=0 reserved=0 rc=3",
                            "logon profile=\"jdoe\" password=expected flags=2 ui=0 reserved=0 rc=0", kSendOwn,
                            "send rc=0", "logoff session=1057 ui=0 flags=0 reserved=0"}));
     EXPECT_EQ(r.out.find(kPassword), std::string::npos);
@@ -282,7 +311,7 @@ TEST_F(Mailer, AnEmptyRecipientIsShownAsUnspecifiedAndPassedOn) {
     env["RVQ_MAIL_RECIPIENT"] = "";
     const auto r = run({"result.txt"});
     ASSERT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.out.find("Sending " + copy_name() + " to <unspecified>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sending " + shown_copy_name() + " to <unspecified>\n"), std::string::npos) << r.out;
     EXPECT_EQ(field("recip.name"), "\"\"");
 }
 
@@ -355,29 +384,136 @@ TEST_F(Mailer, WhenNoCopyCanBeMadeTheFileIsMailedUnderItsOwnNameAndKept) {
     EXPECT_TRUE(fs::is_directory(tmp + "/rvqbatch.txt"));
 }
 
+TEST_F(Mailer, ControlCharactersOfTheEnvironmentAreShownEscaped) {
+    result_file("result.txt", "x\n");
+    env["FAKE_MAPI_SHARED"] = "0";
+    env["RVQ_MAIL_RECIPIENT"] = "ops@example.com\r\nBcc: victim@example.com";
+    env["RVQ_MAIL_LOGIN"] = "jdoe\x1b[2J";
+    const auto r = run({"result.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Sending " + shown_copy_name() + " to ops@example.com\\r\\nBcc: victim@example.com\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Login name is jdoe\\x1b[2J\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    // The provider still gets the value as it is, to refuse it.
+    EXPECT_EQ(field("recip.name"), "\"ops@example.com\r");
+}
+
+TEST_F(Mailer, HelpAndVersionAreAnsweredAndAFileMayStillBeNamedLikeThem) {
+    const auto help = run({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: batchmail FILE\n", 0), 0u) << help.out;
+    for (const char *word : {"RVQ_MAIL_RECIPIENT", "RVQ_MAIL_LOGIN", "RVQ_MAIL_PASSWORD", "QSUB_REQNAME",
+                             "BATCHMAIL_MAPI_DEBUG", "BATCHMAIL_MAPI_PROFILES", "mapi-profiles.ini", "[profile work]",
+                             "\n  3  "}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind("batchmail ", 0), 0u) << version.out;
+    EXPECT_FALSE(fs::exists(root.file("mapi.log"))) << "an option was mailed";
+
+    // A file really named --help.
+    const std::string path = result_file("--help", "x\n");
+    const auto r = run({"./--help"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(file_bytes(path), "x\r\n");
+    EXPECT_EQ(field("msg.nFileCount"), "1");
+}
+
+TEST_F(Mailer, AnUnusableTemporaryDirectoryIsSaidAndTheFileMailedAsItIs) {
+    const std::string path = result_file("result.txt", "a\nb\n");
+    put_file(root.file("plain"), "");
+    env["TEMP"] = root.file("plain");
+    env["TMP"] = root.file("plain");
+    const auto r = run({"result.txt"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Information - result.txt was not converted to CR-LF line ends; it is mailed as it is.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(file_bytes(path), "a\nb\n");
+    EXPECT_EQ(field("file.bytes"), hex("a\nb\n"));
+}
+
+#ifndef _WIN32
+TEST_F(Mailer, AResultFileThatIsNotARegularFileIsNeitherReadNorAttached) {
+    const std::string fifo = (fs::path(work) / "result.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &arg : {std::string("result.fifo"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(arg);
+        fs::remove(root.file("mapi.log"));
+        // Returns: nothing waits for a writer or copies for ever.
+        const auto r = run({arg});
+        ASSERT_EQ(r.exit_code, 0) << r.out;
+        EXPECT_EQ(r.out.rfind("Error - " + arg + " is not a regular file; it is neither converted nor attached.\n", 0),
+                  0u)
+            << r.out;
+        EXPECT_EQ(field("msg.nFileCount"), "0");
+        EXPECT_EQ(field("msg.note"), "\" Error - Unable to attach " + arg + kSignature + "\"");
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(Mailer, AResultFileReachedThroughTheUsersOwnLinkInASharedDirectoryIsConverted) {
+    const fs::path shared = root.path() / "shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string target = result_file("result.txt", "a\nb\n");
+    fs::create_symlink(target, shared / "result.txt");
+    const auto r = run({(shared / "result.txt").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(file_bytes(target), "a\r\nb\r\n");
+    EXPECT_EQ(field("file.bytes"), hex("a\r\nb\r\n"));
+    EXPECT_TRUE(fs::is_symlink(shared / "result.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary file was left";
+}
+#endif
+
 #ifndef _WIN32  // the registry file of the stand-ins; Windows has the real one
+TEST_F(Mailer, AHugeRegistryFileIsRefusedWithItsReason) {
+    std::string body = std::string(kServiceKey) + "\"Type\"=dword:00000110\r\n";
+    body.append(size_t{17} << 20, ';');
+    registry(body);
+    const std::string path = result_file("result.txt", "a\n");
+    const auto r = run({"result.txt"});
+    EXPECT_EQ(r.exit_code, 2) << r.out;
+    EXPECT_NE(r.out.find("Reason - the registry file " + root.file("test.reg") +
+                         " is larger than 16 MiB and is not read\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(file_bytes(path), "a\n");
+}
+
 TEST_F(Mailer, TheBatchServiceMustBeAllowedToInteractWithTheDesktop) {
     const std::string refused =
         " Unable to send mail.  Orvanta Batch Server can not interact with desktop. "
         " Reload Batch Services and select Interact With Desktop option.\n";
+    const std::string no_key = "Reason - the registry " + root.file("test.reg") +
+                               " has no key HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Orvanta Batch Server\n";
     struct Case {
         const char *name;
         std::string registry;  // null content: no registry file
         int exit_code;
+        std::string reason;    // the line after the refusal
     } cases[] = {
-        {"interactive own process", std::string(kServiceKey) + "\"Type\"=dword:00000110\r\n", 0},
-        {"interactive shared process", std::string(kServiceKey) + "\"Type\"=dword:00000120\r\n", 0},
-        {"not interactive", std::string(kServiceKey) + "\"Type\"=dword:00000010\r\n", 2},
-        {"no Type value", std::string(kServiceKey) + "\"Start\"=dword:00000002\r\n", 2},
+        {"interactive own process", std::string(kServiceKey) + "\"Type\"=dword:00000110\r\n", 0, ""},
+        {"interactive shared process", std::string(kServiceKey) + "\"Type\"=dword:00000120\r\n", 0, ""},
+        {"not interactive", std::string(kServiceKey) + "\"Type\"=dword:00000010\r\n", 2, ""},
+        {"no Type value", std::string(kServiceKey) + "\"Start\"=dword:00000002\r\n", 2, ""},
         {"service not installed",
-         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Other]\r\n\"Type\"=dword:00000110\r\n", 2},
-        {"a two-byte value", std::string(kServiceKey) + "\"Type\"=hex:10,01\r\n", 0},
-        {"a one-byte value", std::string(kServiceKey) + "\"Type\"=hex:10\r\n", 2},
+         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Other]\r\n\"Type\"=dword:00000110\r\n", 2,
+         no_key},
+        {"a two-byte value", std::string(kServiceKey) + "\"Type\"=hex:10,01\r\n", 0, ""},
+        {"a one-byte value", std::string(kServiceKey) + "\"Type\"=hex:10\r\n", 2, ""},
         {"a value too large to read", std::string(kServiceKey) + "\"Type\"=hex:" + [] {
              std::string h = "10,01";
              for (int i = 0; i < 1100; ++i) h += ",00";
              return h;
-         }() + "\r\n", 2},
+         }() + "\r\n", 2, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,7 +522,7 @@ TEST_F(Mailer, TheBatchServiceMustBeAllowedToInteractWithTheDesktop) {
         const auto r = run({"result.txt"});
         EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
         if (c.exit_code == 2) {
-            EXPECT_EQ(r.out, refused);
+            EXPECT_EQ(r.out, refused + c.reason);
             EXPECT_EQ(file_bytes(path), "a\nb\n") << "touched before the service check";
         } else {
             EXPECT_EQ(file_bytes(path), "a\r\nb\r\n");
@@ -397,7 +533,8 @@ TEST_F(Mailer, TheBatchServiceMustBeAllowedToInteractWithTheDesktop) {
     EXPECT_EQ(run({"result.txt"}).exit_code, 2);
     const auto r = run({});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.out, "Error - No file name specified for mailing.\n" + refused);
+    EXPECT_EQ(r.out, "Error - No file name specified for mailing.\n" + refused + "Reason - there is no registry file " +
+                         root.file("no-such.reg") + "\n");
 }
 
 TEST_F(Mailer, AFreshInstallsRegistryLetsTheServiceMail) {
@@ -416,7 +553,10 @@ TEST_F(Mailer, ExitCodeThreeWhenTheProviderCannotBeUsed) {
         std::string message;
     } cases[] = {
 #ifndef _WIN32  // wine always has a MAPI32.DLL of its own
-        {"no provider", "", ""},
+        // Which library was tried, and why it failed.
+        {"no provider", "",
+         "Error - The Simple MAPI library MAPI32.DLL cannot be loaded.\nReason - " + root.file("no-such-mapi.so") +
+             ": cannot open shared object file: No such file or directory\n"},
 #endif
         {"an entry point missing", FAKE_MAPI_PARTIAL, "Error - MAPI32.DLL has no entry point MAPILogoff.\n"},
     };
@@ -439,5 +579,18 @@ TEST_F(Mailer, ExitCodeThreeWhenTheProviderCannotBeUsed) {
         fs::remove(tmp + "/rvqbatch.txt");
     }
 }
+
+#ifndef _WIN32
+TEST_F(Mailer, AProviderThatIsNoLibraryIsNamedWithTheLoadersReason) {
+    put_file((bin / kProviderName).string(), std::string(4096, 'j'));
+    result_file("result.txt", "a\n");
+    const auto r = run({"result.txt"});
+    EXPECT_EQ(r.exit_code, 3);
+    const std::string said = kInfoNoLogin + sent_line() +
+                             "Error - The Simple MAPI library MAPI32.DLL cannot be loaded.\nReason - " +
+                             (bin / kProviderName).string() + ": invalid ELF header";
+    EXPECT_EQ(r.out.rfind(said, 0), 0u) << r.out;
+}
+#endif
 
 }  // namespace

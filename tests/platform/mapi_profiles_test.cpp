@@ -68,6 +68,17 @@ TEST(MapiProfiles, ValidFile) {
     EXPECT_EQ(cfg.aliases.at("jdoe"), "SMTP:John.Doe@example.org");
 }
 
+TEST(MapiProfiles, AByteOrderMarkIsSkippedAndAnAtAfterThePathIsNoLogin) {
+    mapi::Config cfg;
+    std::string error;
+    ASSERT_TRUE(mapi::parse_config("\xEF\xBB\xBF[settings]\ndefault = s\n[profile s]\ntransport = smtp\n"
+                                   "url = smtp://mail.example.com/helo@name\n",
+                                   cfg, error))
+        << error;
+    ASSERT_NE(cfg.find("s"), nullptr);
+    EXPECT_EQ(cfg.default_profile, "s");
+}
+
 TEST(MapiProfiles, EmptyFileKeepsTheEmbeddedOutbox) {
     mapi::Config cfg;
     std::string error;
@@ -93,6 +104,8 @@ TEST(MapiProfiles, RefusedFiles) {
         {"unterminated header", "[settings\n", "line 1: unterminated section header"},
         {"bad transport", "[profile s]\ntransport = uucp\n", "transport must be smtp or outbox"},
         {"url of another protocol", "[profile s]\nurl = file:///etc/passwd\n", "url must start with smtp://"},
+        {"a password in the url", "[profile s]\nurl = smtp://jdoe:pw@mail.example.com:587\n", "line 2: url holds a login"},
+        {"a user in the url", "[profile s]\nurl = smtps://jdoe@mail.example.com\n", "line 2: url holds a login"},
         {"sender not an address", "[profile s]\nsender = batch\n", "sender is not an address"},
         {"sender with injection", "[profile s]\nsender = a@example.org\rRCPT TO:<b@example.org>\n",
          "sender is not an address"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include "child_process.hpp"
@@ -155,9 +156,19 @@ TEST_F(Win32Files, CopyFileWritesNothingThroughPlantsInASharedDirectory) {
     const std::string victim = dir.file("victim.txt");
     put_file(src, "results");
     put_file(victim, "precious");
-    fs::create_symlink(victim, shared / "link.txt");
-    EXPECT_FALSE(CopyFileA(src.c_str(), (shared / "link.txt").c_str(), FALSE));
-    EXPECT_EQ(file_bytes(victim), "precious");
+    // Our own link there is followed, as the system follows it.
+    const std::string mine = dir.file("mine-target.txt");
+    put_file(mine, "old");
+    fs::create_symlink(mine, shared / "own-link.txt");
+    EXPECT_TRUE(CopyFileA(src.c_str(), (shared / "own-link.txt").c_str(), FALSE));
+    EXPECT_EQ(file_bytes(mine), "results");
+    if (geteuid() == 0) {
+        // A link someone else planted is not.
+        fs::create_symlink(victim, shared / "link.txt");
+        ASSERT_EQ(lchown((shared / "link.txt").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(CopyFileA(src.c_str(), (shared / "link.txt").c_str(), FALSE));
+        EXPECT_EQ(file_bytes(victim), "precious");
+    }
     // Our own new file there is fine.
     EXPECT_TRUE(CopyFileA(src.c_str(), (shared / "mine.txt").c_str(), FALSE));
     EXPECT_TRUE(CopyFileA(src.c_str(), (shared / "mine.txt").c_str(), FALSE));
@@ -321,6 +332,88 @@ TEST_F(Win32Files, TemporaryFilesArePrivateFreshAndNamedWithThePrefix) {
 
 // ---- Libraries ----
 
+TEST_F(Win32Files, FifosAndDevicesAreNeverOpenedForReading) {
+    // Each of these would block or never end if it were read.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    put_file(dir.file("plain.txt"), "x");
+    struct Case {
+        const char *name;
+        std::string path;
+        int kind;
+    } cases[] = {
+        {"fifo", fifo, W32_KIND_OTHER},
+        {"device", "/dev/zero", W32_KIND_OTHER},
+        {"directory", dir.str(), W32_KIND_DIRECTORY},
+        {"missing", dir.file("missing"), W32_KIND_MISSING},
+        {"regular", dir.file("plain.txt"), W32_KIND_REGULAR},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(w32_file_kind(c.path.c_str()), c.kind);
+        FILE *f = w32_open_regular(c.path.c_str());
+        EXPECT_EQ(f != nullptr, c.kind == W32_KIND_REGULAR);
+        if (f != nullptr) std::fclose(f);
+        const bool copied = CopyFileA(c.path.c_str(), dir.file("copy").c_str(), FALSE) != FALSE;
+        EXPECT_EQ(copied, c.kind == W32_KIND_REGULAR);
+    }
+    // OpenFile only tests existence: a FIFO exists, and the test never
+    // waits for a writer.
+    OFSTRUCT of;
+    EXPECT_NE(OpenFile(fifo.c_str(), &of, OF_EXIST), HFILE_ERROR);
+}
+
+TEST_F(Win32Files, ReplaceFileSwapsInCompleteContentsOnly) {
+    const std::string src = dir.file("converted");
+    const std::string dst = dir.file("result.txt");
+    put_file(src, std::string(100000, 'n'));
+    put_file(dst, "old contents");
+    chmod(dst.c_str(), 0640);
+    auto names = [&] {
+        std::set<std::string> n;
+        for (const auto &e : fs::directory_iterator(dir.path())) n.insert(e.path().filename().string());
+        return n;
+    };
+    const std::set<std::string> before = names();
+    // A full disk part way through the new contents.
+    w32_fail_writes_after(5000);
+    EXPECT_FALSE(w32_replace_file(src.c_str(), dst.c_str()));
+    w32_fail_writes_after(-1);
+    char why[256];
+    EXPECT_GT(w32_last_error_text(why, sizeof why), 0u);
+    EXPECT_NE(std::string(why).find(std::strerror(ENOSPC)), std::string::npos) << why;
+    EXPECT_EQ(file_bytes(dst), "old contents");
+    EXPECT_EQ(names(), before) << "a partial file was left behind";
+
+    EXPECT_TRUE(w32_replace_file(src.c_str(), dst.c_str()));
+    EXPECT_EQ(file_bytes(dst), std::string(100000, 'n'));
+    EXPECT_EQ(fs::status(dst).permissions(), fs::perms(0640));
+    EXPECT_EQ(names(), before);
+    EXPECT_FALSE(w32_replace_file(src.c_str(), dir.file("missing").c_str()));
+    EXPECT_FALSE(w32_replace_file(dir.file("missing").c_str(), dst.c_str()));
+}
+
+TEST_F(Win32Files, ReplaceFileFollowsOnlyLinksTheSystemFollows) {
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string src = dir.file("converted");
+    put_file(src, "new");
+    const std::string target = dir.file("target.txt");
+    put_file(target, "old");
+    fs::create_symlink(target, shared / "mine");
+    EXPECT_TRUE(w32_replace_file(src.c_str(), (shared / "mine").c_str()));
+    EXPECT_EQ(file_bytes(target), "new");
+    EXPECT_TRUE(fs::is_symlink(shared / "mine")) << "the link itself was replaced";
+    if (geteuid() == 0) {
+        put_file(target, "old");
+        fs::create_symlink(target, shared / "theirs");
+        ASSERT_EQ(lchown((shared / "theirs").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(w32_replace_file(src.c_str(), (shared / "theirs").c_str()));
+        EXPECT_EQ(file_bytes(target), "old");
+    }
+}
+
 TEST(Win32Library, DllNamesMapToSharedLibrariesAndTheProviderSettingWins) {
     const std::string lib_dir = MSGFORMS_LIB_DIR;
     HMODULE h = LoadLibraryA((lib_dir + "\\MSGFORMS.DLL").c_str());
@@ -346,6 +439,10 @@ TEST(Win32Library, DllNamesMapToSharedLibrariesAndTheProviderSettingWins) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     }
     EXPECT_EQ(LoadLibraryA("GKTEST-NO-SUCH-LIBRARY.DLL"), nullptr);
+    // The reason names what was tried.
+    char why[1024];
+    w32_last_error_text(why, sizeof why);
+    EXPECT_NE(std::string(why).find("libgktest-no-such-library.so"), std::string::npos) << why;
     EXPECT_EQ(LoadLibraryA(""), nullptr);
 }
 
@@ -477,6 +574,31 @@ TEST_F(Win32Registry, MissingForeignAndUtf16Files) {
     ASSERT_EQ(query(key, "Type", 64, &type, &bytes), ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x10\x01\x00\x00", 4));
+}
+
+TEST_F(Win32Registry, LongContinuedValuesAreReadWholeAndHugeFilesRefused) {
+    // A value continued over many lines, read in one pass.
+    constexpr int kLines = 300000;
+    std::string text = std::string(kSample) + "[HKEY_LOCAL_MACHINE\\Big]\r\n\"Blob\"=hex:";
+    for (int i = 0; i < kLines; ++i) text += "  5a,\\\r\n";
+    text += "  a5\r\n";
+    put_file(file, text);
+    DWORD type = 0;
+    DWORD got = 0;
+    std::string bytes;
+    ASSERT_EQ(query("Big", "Blob", kLines + 1, &type, &bytes, &got), ERROR_SUCCESS);
+    EXPECT_EQ(got, static_cast<DWORD>(kLines + 1));
+    EXPECT_EQ(bytes, std::string(kLines, '\x5a') + "\xa5");
+
+    // Beyond the bound the file is refused, with a reason, not read.
+    text.append(size_t{17} << 20, ';');
+    put_file(file, text);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Big", 0, KEY_READ, &k), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(k, nullptr);
+    char why[512];
+    w32_last_error_text(why, sizeof why);
+    EXPECT_EQ(std::string(why), "the registry file " + file + " is larger than 16 MiB and is not read");
 }
 
 TEST_F(Win32Registry, TheInstalledDefaultLetsTheBatchServiceMail) {

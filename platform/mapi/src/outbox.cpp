@@ -52,7 +52,8 @@ std::string unique_name() {
 
 } // namespace
 
-uint32_t outbox_deliver(const std::string &directory, const std::string &message, std::string &detail) {
+uint32_t outbox_deliver(const std::string &directory, const std::string &message, std::string &detail,
+                        std::string &file) {
     if (directory.empty()) {
         detail = "outbox: no home or state directory";
         return MAPI_E_FAILURE;
@@ -80,6 +81,7 @@ uint32_t outbox_deliver(const std::string &directory, const std::string &message
             detail = "outbox: cannot move " + tmp + " into new/";
             return io_code(m);
         }
+        file = directory + "/new/" + name;
         return SUCCESS_SUCCESS;
     }
     detail = "outbox: no unique file name";

@@ -102,6 +102,13 @@ struct Parser {
             if (v.rfind("smtp://", 0) != 0 && v.rfind("smtps://", 0) != 0)
                 return fail("url must start with smtp:// or smtps://");
             if (value.find_first_of(" \t") != std::string::npos) return fail("url holds a space");
+            // The authority ends at the first '/'; a '@' in it carries a
+            // login, and passwords are never read from this file.
+            const size_t from = value.find("://") + 3;
+            const size_t slash = value.find('/', from);
+            if (value.find('@', from) < slash)
+                return fail("url holds a login (user:password@); give the user with `user` and the password with "
+                            "the logon, never in this file");
             p.url = value;
         } else if (key == "tls") {
             const std::string v = lower_ascii(value);
@@ -213,7 +220,8 @@ bool parse_config(const std::string &text, Config &out, std::string &error) {
     out = Config{};
     out.profiles.push_back(embedded_outbox());
     Parser parser{out, error};
-    size_t start = 0;
+    // A UTF-8 byte-order mark, as editors on Windows write it.
+    size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     while (start <= text.size()) {
         const size_t nl = text.find('\n', start);
         const std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
@@ -258,6 +266,7 @@ bool load_config(Config &out, std::string &error) {
         error = path + ": " + error;
         return false;
     }
+    out.source = path;
     return true;
 }
 

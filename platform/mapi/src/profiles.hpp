@@ -32,6 +32,7 @@ struct Config {
     std::vector<Profile> profiles;
     std::string default_profile = "outbox";
     std::map<std::string, std::string> aliases; // lower-case name -> address text
+    std::string source;                         // the file read; empty for the embedded outbox alone
     const Profile *find(const std::string &name) const; // case-insensitive
 };
 

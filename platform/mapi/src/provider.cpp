@@ -38,6 +38,7 @@ struct Session {
     std::map<std::string, std::string> aliases;
     Credentials creds;
     std::string sender;
+    bool configured = false; // a profiles file was read
     Session() = default;
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -48,9 +49,14 @@ std::mutex g_mutex;
 std::map<LHANDLE, std::shared_ptr<const Session>> g_sessions;
 LHANDLE g_next_handle = 0;
 
-// Diagnostics go to standard error only when BATCHMAIL_MAPI_DEBUG asks for
-// them; they never hold a password.
+// The words of this thread's last call, for BatchmailLastReason.
+thread_local std::string g_last_reason;
+
+// A failing call's reason: kept for BatchmailLastReason, and written on
+// standard error too when BATCHMAIL_MAPI_DEBUG asks for it. Never holds a
+// password.
 void report(const std::string &detail) {
+    g_last_reason = detail;
     if (detail.empty()) return;
     const auto v = sys::env("BATCHMAIL_MAPI_DEBUG");
     if (!v || v->empty() || *v == "0") return;
@@ -87,8 +93,12 @@ uint32_t open_session(const char *profile_name, const char *password, std::share
     auto s = std::make_shared<Session>();
     s->profile = *p;
     s->aliases = cfg.aliases;
+    s->configured = !cfg.source.empty();
     if (p->transport == Transport::outbox) {
         s->sender = p->sender.empty() ? local_sender(login) : p->sender;
+        // Nothing to log on to: a password given is not used, and says so.
+        if (password != nullptr && *password != '\0')
+            detail = "profile '" + p->name + "' delivers into a local outbox; the password is not used";
         out = std::move(s);
         return SUCCESS_SUCCESS;
     }
@@ -198,7 +208,15 @@ uint32_t send(const Session &s, const MapiMessage &m, std::string &detail) {
         return MAPI_E_FAILURE;
     }
     parts = MessageParts{}; // the attachments are in `bytes` now
-    if (s.profile.transport == Transport::outbox) return outbox_deliver(outbox_directory(s.profile), bytes, detail);
+    if (s.profile.transport == Transport::outbox) {
+        std::string file;
+        const uint32_t code = outbox_deliver(outbox_directory(s.profile), bytes, detail, file);
+        if (code == SUCCESS_SUCCESS) {
+            detail = "the message is in the local outbox " + file;
+            if (!s.configured) detail += "; no mail profile is configured";
+        }
+        return code;
+    }
     return smtp_send(s.profile, s.creds, s.sender, envelope, bytes, detail);
 }
 
@@ -224,6 +242,7 @@ ULONG SIMPLE_MAPI_CALL MAPILogon(ULONG_PTR ulUIParam, LPSTR lpszProfileName, LPS
     (void)flFlags;
     (void)ulReserved;
     return mapi::guarded([&]() -> ULONG {
+        mapi::g_last_reason.clear();
         if (!lplhSession) return MAPI_E_FAILURE;
         std::shared_ptr<mapi::Session> s;
         std::string detail;
@@ -232,8 +251,12 @@ ULONG SIMPLE_MAPI_CALL MAPILogon(ULONG_PTR ulUIParam, LPSTR lpszProfileName, LPS
             mapi::report(detail);
             return code;
         }
+        mapi::g_last_reason = detail;
         std::lock_guard<std::mutex> lock(mapi::g_mutex);
-        if (mapi::g_sessions.size() >= mapi::kMaxSessions) return MAPI_E_TOO_MANY_SESSIONS;
+        if (mapi::g_sessions.size() >= mapi::kMaxSessions) {
+            mapi::g_last_reason = "too many sessions are open";
+            return MAPI_E_TOO_MANY_SESSIONS;
+        }
         do {
             ++mapi::g_next_handle;
         } while (mapi::g_next_handle == 0 || mapi::g_sessions.count(mapi::g_next_handle));
@@ -249,6 +272,7 @@ ULONG SIMPLE_MAPI_CALL MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, lpMa
     (void)flFlags;
     (void)ulReserved;
     return mapi::guarded([&]() -> ULONG {
+        mapi::g_last_reason.clear();
         std::shared_ptr<const mapi::Session> s;
         std::string detail;
         if (lhSession == 0) {
@@ -262,12 +286,22 @@ ULONG SIMPLE_MAPI_CALL MAPISendMail(LHANDLE lhSession, ULONG_PTR ulUIParam, lpMa
         } else {
             std::lock_guard<std::mutex> lock(mapi::g_mutex);
             auto it = mapi::g_sessions.find(lhSession);
-            if (it == mapi::g_sessions.end()) return MAPI_E_INVALID_SESSION;
+            if (it == mapi::g_sessions.end()) {
+                mapi::g_last_reason = "the session is not open";
+                return MAPI_E_INVALID_SESSION;
+            }
             s = it->second;
         }
-        if (!lpMessage) return MAPI_E_FAILURE;
+        if (!lpMessage) {
+            mapi::g_last_reason = "no message";
+            return MAPI_E_FAILURE;
+        }
         const uint32_t code = mapi::send(*s, *lpMessage, detail);
-        if (code != SUCCESS_SUCCESS) mapi::report(detail);
+        if (code != SUCCESS_SUCCESS) {
+            mapi::report(detail);
+        } else {
+            mapi::g_last_reason = detail;
+        }
         return code;
     });
 }
@@ -277,6 +311,7 @@ ULONG SIMPLE_MAPI_CALL MAPILogoff(LHANDLE lhSession, ULONG_PTR ulUIParam, FLAGS 
     (void)flFlags;
     (void)ulReserved;
     return mapi::guarded([&]() -> ULONG {
+        mapi::g_last_reason.clear();
         std::shared_ptr<const mapi::Session> s;
         {
             std::lock_guard<std::mutex> lock(mapi::g_mutex);
@@ -287,6 +322,16 @@ ULONG SIMPLE_MAPI_CALL MAPILogoff(LHANDLE lhSession, ULONG_PTR ulUIParam, FLAGS 
         }
         return SUCCESS_SUCCESS; // the session and its credentials go with `s`
     });
+}
+
+ULONG SIMPLE_MAPI_CALL BatchmailLastReason(LPSTR buffer, ULONG size) {
+    const std::string &text = mapi::g_last_reason;
+    if (buffer && size > 0) {
+        const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+        text.copy(buffer, n);
+        buffer[n] = '\0';
+    }
+    return static_cast<ULONG>(text.size());
 }
 
 } // extern "C"

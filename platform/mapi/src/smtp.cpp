@@ -2,6 +2,7 @@
 // dot-stuffing); the protocol trace is watched, never written anywhere, to
 // learn whether the login happened and which command a refusal answered.
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -23,7 +24,23 @@ struct Session {
     bool logged_in = false;
     bool refused_unauthenticated = false; // data withheld: no login happened
     Phase phase = Phase::connect;
+    std::string failed_reply; // the server's first negative reply line, made printable
 };
+
+// Longest part of a server reply kept for the reason of a failure.
+constexpr size_t kMaxReplyText = 200;
+
+// A reply line as the reason shows it: no line end, control characters as
+// spaces, at most kMaxReplyText bytes.
+std::string reply_text(const char *data, size_t size) {
+    std::string out;
+    for (size_t i = 0; i < size && out.size() < kMaxReplyText; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c == '\r' || c == '\n') continue;
+        out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    return out;
+}
 
 bool starts_with(const char *data, size_t size, const char *prefix) {
     const size_t n = std::strlen(prefix);
@@ -55,6 +72,10 @@ int watch(CURL *, curl_infotype type, char *data, size_t size, void *user) {
         }
     } else if (type == CURLINFO_HEADER_IN) {
         if (s->auth_sent && s->phase == Phase::auth && starts_with(data, size, "235")) s->logged_in = true;
+        // The first negative reply (4xx, 5xx) is the one that failed the
+        // transfer; the replies after it (to QUIT, say) explain nothing.
+        if (s->failed_reply.empty() && size > 0 && (data[0] == '4' || data[0] == '5'))
+            s->failed_reply = reply_text(data, size);
     }
     return 0;
 }
@@ -138,6 +159,8 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // feeds watch(), which prints nothing
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, watch);
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &s);
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, profile.timeout_s);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, profile.timeout_s);
@@ -152,14 +175,21 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
     const CURLcode rc = curl_easy_perform(c);
     long reply = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
+    long os_error = 0;
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &os_error);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(c);
 
     const uint32_t code = map_result(rc, reply, s);
     if (code != SUCCESS_SUCCESS) {
-        detail = "smtp: ";
-        detail += s.refused_unauthenticated ? "the server offered no login" : curl_easy_strerror(rc);
-        if (reply != 0) detail += " (server reply " + std::to_string(reply) + ")";
+        detail = "smtp: " + profile.url + ": ";
+        if (s.refused_unauthenticated || (rc == CURLE_OK && s.need_login && !s.logged_in)) {
+            detail += "the server offered no login, so the credentials given were not used and nothing was sent";
+        } else {
+            detail += error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+            if (os_error != 0) detail += std::string(" (") + std::strerror(static_cast<int>(os_error)) + ")";
+        }
+        if (!s.failed_reply.empty()) detail += "; the server said: " + s.failed_reply;
     }
     return code;
 }

@@ -220,7 +220,8 @@ public:
         if (have_cred_) FreeCredentialsHandle(&cred_);
         if (sock_ != INVALID_SOCKET) closesocket(sock_);
     }
-    bool open(const Target &t, long timeout_s) {
+    bool open(const Target &t, long timeout_s, bool &refused) {
+        refused = false;
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -237,6 +238,7 @@ public:
                 sock_ = s;
                 break;
             }
+            if (WSAGetLastError() == WSAECONNREFUSED) refused = true;
             closesocket(s);
         }
         freeaddrinfo(res);
@@ -374,6 +376,7 @@ public:
             all += line + "\n";
             if (line.size() == 3 || line[3] == ' ') {
                 if (text) *text = all;
+                last_reply_ = printable(line);
                 int code = 0;
                 for (size_t i = 0; i < 3; ++i) {
                     if (line[i] < '0' || line[i] > '9') return 0;
@@ -384,12 +387,26 @@ public:
             if (line[3] != '-' || all.size() > kMaxReplyBytes) return 0;
         }
     }
+    // The final line of the last reply, made printable.
+    const std::string &last_reply() const { return last_reply_; }
+
     // Replies must not run ahead of STARTTLS: bytes received before the
     // handshake would be taken as if they had come over TLS.
     bool nothing_pending() const { return buf_.empty(); }
 
 private:
     static constexpr int kMaxHandshakeRounds = 64;
+    static constexpr size_t kMaxReplyText = 200;
+
+    static std::string printable(const std::string &line) {
+        std::string out;
+        for (char c : line) {
+            if (out.size() >= kMaxReplyText) break;
+            const auto u = static_cast<unsigned char>(c);
+            out += u < 0x20 || u == 0x7F ? ' ' : c;
+        }
+        return out;
+    }
 
     bool raw_send(const char *data, size_t size) {
         while (size > 0) {
@@ -455,6 +472,7 @@ private:
     }
 
     SOCKET sock_ = INVALID_SOCKET;
+    std::string last_reply_;
     std::string buf_;       // plain text received and not yet read
     std::string encrypted_; // TLS records received and not yet decrypted
     CredHandle cred_{};
@@ -517,18 +535,22 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
         detail = "smtp: Winsock is not available";
         return MAPI_E_NETWORK_FAILURE;
     }
+    const std::string where = "smtp: " + profile.url + ": ";
     Connection c;
-    if (!c.open(t, profile.timeout_s)) {
-        detail = "smtp: cannot connect to " + t.host + " port " + t.port;
+    bool refused = false;
+    if (!c.open(t, profile.timeout_s, refused)) {
+        detail = where + "cannot connect to " + t.host + " port " + t.port + (refused ? " (connection refused)" : "");
         return MAPI_E_NETWORK_FAILURE;
     }
+    // The server's own words for a refusal.
+    auto said = [&]() { return c.last_reply().empty() ? std::string() : "; the server said: " + c.last_reply(); };
     auto failed = [&](const char *step, int code) -> uint32_t {
-        detail = std::string("smtp: ") + step + (code == 0 ? ": the connection failed"
-                                                           : " refused (server reply " + std::to_string(code) + ")");
+        detail = where + step +
+                 (code == 0 ? ": the connection failed" : " refused (server reply " + std::to_string(code) + ")" + said());
         return code == 0 ? MAPI_E_NETWORK_FAILURE : MAPI_E_FAILURE;
     };
     auto tls_failed = [&](const std::string &why) -> uint32_t {
-        detail = "smtp: " + why;
+        detail = where + why;
         return MAPI_E_FAILURE;
     };
     std::string why;
@@ -554,7 +576,7 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
 
     if (creds.present()) {
         if (!offers_auth_plain(ehlo)) {
-            detail = "smtp: the server offered no login";
+            detail = where + "the server offered no login, so the credentials given were not used and nothing was sent";
             return MAPI_E_LOGIN_FAILURE;
         }
         std::string token = std::string(1, '\0') + creds.user + std::string(1, '\0') + creds.password;
@@ -568,7 +590,7 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
         code = c.reply();
         if (code != 235) {
             if (code == 0) return failed("AUTH", 0);
-            detail = "smtp: login refused (server reply " + std::to_string(code) + ")";
+            detail = where + "login refused (server reply " + std::to_string(code) + ")" + said();
             return MAPI_E_LOGIN_FAILURE;
         }
     }
@@ -576,7 +598,7 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
     if (!c.send_line("MAIL FROM:<" + sender + ">")) return failed("MAIL FROM", 0);
     code = c.reply();
     if (code == 530) {
-        detail = "smtp: the server requires a login";
+        detail = where + "the server requires a login" + said();
         return MAPI_E_LOGIN_FAILURE;
     }
     if (code != 250) return failed("MAIL FROM", code);
@@ -584,7 +606,7 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
         if (!c.send_line("RCPT TO:<" + r + ">")) return failed("RCPT TO", 0);
         code = c.reply();
         if (code >= 500 && code < 600) {
-            detail = "smtp: recipient refused (server reply " + std::to_string(code) + ")";
+            detail = where + "recipient refused (server reply " + std::to_string(code) + ")" + said();
             return MAPI_E_UNKNOWN_RECIPIENT;
         }
         if (code != 250 && code != 251) return failed("RCPT TO", code);

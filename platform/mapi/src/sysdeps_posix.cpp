@@ -99,13 +99,15 @@ uint64_t process_id() { return static_cast<uint64_t>(getpid()); }
 bool is_absolute(const std::string &path) { return !path.empty() && path[0] == '/'; }
 
 IoResult read_file(const std::string &path, std::string &out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO: only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return from_errno(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return IoResult::not_found;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     out.clear();
     char buf[65536];
     for (;;) {

@@ -25,7 +25,9 @@ uint32_t smtp_send(const Profile &profile, const Credentials &creds, const std::
 
 // Delivers `message` into the Maildir `directory` (created with tmp/, new/
 // and cur/ when missing): written under tmp/, flushed, moved into new/.
-uint32_t outbox_deliver(const std::string &directory, const std::string &message, std::string &detail);
+// `file` receives the path of the delivered message.
+uint32_t outbox_deliver(const std::string &directory, const std::string &message, std::string &detail,
+                        std::string &file);
 
 } // namespace mapi
 

@@ -17,7 +17,11 @@ namespace win32::detail {
 
 namespace {
 thread_local DWORD last_error = ERROR_SUCCESS;
+thread_local std::string last_text;
 }  // namespace
+
+void set_error_text(const std::string &text) { last_text = text; }
+const std::string &error_text() { return last_text; }
 
 DWORD error_from_errno(int err) {
     switch (err) {
@@ -40,6 +44,7 @@ DWORD error_from_errno(int err) {
 
 BOOL fail_errno(int err) {
     SetLastError(error_from_errno(err));
+    set_error_text(std::strerror(err));
     return FALSE;
 }
 
@@ -53,11 +58,6 @@ std::string executable_dir() {
     return path.substr(0, slash + 1);
 }
 
-namespace {
-
-// The absolute form of a path: the working directory in front of a
-// relative one, "." and empty components dropped, ".." taking one back.
-// Symbolic links are kept, as a Win32 full path keeps junctions.
 bool full_path(const std::string &path, std::string &out) {
     std::string abs;
     if (path.empty() || path[0] != '/') {
@@ -89,6 +89,19 @@ bool full_path(const std::string &path, std::string &out) {
     return true;
 }
 
+bool in_shared_directory(const std::string &path, unsigned *owner) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (stat(dir.c_str(), &st) != 0 || (st.st_mode & S_ISVTX) == 0 || (st.st_mode & S_IWOTH) == 0) return false;
+    if (owner != nullptr) *owner = st.st_uid;
+    return true;
+}
+
+bool owner_trusted(unsigned uid, unsigned dir_owner) { return uid == geteuid() || uid == dir_owner; }
+
+namespace {
+
 // Writes all of buf to fd, resuming after short writes and signals.
 bool write_all(int fd, const char *buf, size_t n) {
     while (n > 0) {
@@ -103,24 +116,20 @@ bool write_all(int fd, const char *buf, size_t n) {
     return true;
 }
 
-// True when the directory of path is sticky and writable by everyone.
-bool in_shared_directory(const std::string &path) {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st {};
-    return stat(dir.c_str(), &st) == 0 && (st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0;
-}
-
 // Copies the bytes of src over dst (see CopyFileA).
 BOOL copy_file(const std::string &src, const std::string &dst, bool fail_if_exists) {
-    const int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only regular files are copied: a FIFO or a device as the source
+    // would block or never end.
+    const int in = open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return fail_errno(errno);
     struct stat sst {};
-    if (fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode)) {
-        const int err = S_ISDIR(sst.st_mode) ? EISDIR : errno;
+    const int stat_err = fstat(in, &sst) != 0 ? errno : S_ISDIR(sst.st_mode) ? EISDIR : !S_ISREG(sst.st_mode) ? EINVAL : 0;
+    if (stat_err != 0) {
         close(in);
-        return fail_errno(err);
+        return fail_errno(stat_err);
     }
+    // Back to blocking reads of the regular file.
+    fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
     struct stat dst_st {};
     if (stat(dst.c_str(), &dst_st) == 0) {
         // Truncating dst would destroy src when both name one file.
@@ -138,11 +147,13 @@ BOOL copy_file(const std::string &src, const std::string &dst, bool fail_if_exis
     if (fail_if_exists) flags |= O_EXCL;
     // In a shared directory (sticky and writable by all, such as /tmp) a
     // file or link someone else planted under dst must not receive our
-    // bytes: no links followed, no file of another owner truncated.
-    if (in_shared_directory(dst)) {
-        flags |= O_NOFOLLOW;
+    // bytes. As the system itself does, only what belongs to us or to the
+    // directory's owner is followed or truncated; nobody else can replace
+    // such an entry there between this check and the open.
+    unsigned dir_owner = 0;
+    if (in_shared_directory(dst, &dir_owner)) {
         struct stat own {};
-        if (lstat(dst.c_str(), &own) == 0 && own.st_uid != geteuid()) {
+        if (lstat(dst.c_str(), &own) == 0 && !owner_trusted(own.st_uid, dir_owner)) {
             close(in);
             return fail_errno(EACCES);
         }
@@ -191,7 +202,10 @@ extern "C" {
 
 DWORD GetLastError(void) { return win32::detail::last_error; }
 
-void SetLastError(DWORD code) { win32::detail::last_error = code; }
+void SetLastError(DWORD code) {
+    win32::detail::last_error = code;
+    win32::detail::last_text.clear();
+}
 
 HFILE OpenFile(LPCSTR path, LPOFSTRUCT of, UINT style) {
     if (of == nullptr) {
@@ -213,7 +227,8 @@ HFILE OpenFile(LPCSTR path, LPOFSTRUCT of, UINT style) {
         return fail(ERROR_FILE_NOT_FOUND);
     }
     if (full.size() > OFS_MAXPATHNAME - 1) return fail(ERROR_FILENAME_EXCED_RANGE);
-    const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits for a writer: a FIFO opens at once, as Win32 does.
+    const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return fail(win32::detail::error_from_errno(errno));
     struct stat st {};
     const bool is_dir = fstat(fd, &st) != 0 || S_ISDIR(st.st_mode);

@@ -20,7 +20,18 @@ std::string lower(std::string s) {
     return s;
 }
 
-void *open_path(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+// Every path tried and why the loader refused it, for w32_last_error_text.
+thread_local std::string tried;
+
+void *open_path(const std::string &path) {
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char *why = dlerror();
+        if (!tried.empty()) tried += "; ";
+        tried += why != nullptr ? why : path + ": cannot be loaded";
+    }
+    return h;
+}
 
 }  // namespace
 }  // namespace win32::detail
@@ -33,6 +44,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    tried.clear();
     const std::string path = posix_path(name);
     const auto slash = path.rfind('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -58,6 +70,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
         h = open_path(path);
     }
     SetLastError(h == nullptr ? ERROR_MOD_NOT_FOUND : ERROR_SUCCESS);
+    if (h == nullptr) set_error_text(tried);
     return h;
 }
 

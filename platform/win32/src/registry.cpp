@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,11 +160,43 @@ bool parse_data(const std::string &text, w32_hkey::Value &v) {
     return false;
 }
 
-// The registry file named by the settings, parsed. A missing, unreadable or
-// foreign file gives an empty hive.
-Hive load_hive() {
+// Largest registry file read. The batch service's entry takes a few
+// hundred bytes; a file beyond this is refused rather than held in memory.
+constexpr size_t kMaxRegistryBytes = 16u << 20;
+
+// The logical lines of the file's text: a value line ending in '\'
+// continues on the next one. Each continuation is appended in place, so
+// the work is linear in the size of the text.
+std::vector<std::string> logical_lines(const std::string &raw) {
+    std::vector<std::string> lines;
+    std::string pending;
+    bool continuing = false;
+    size_t pos = 0;
+    while (pos < raw.size()) {
+        size_t end = raw.find('\n', pos);
+        if (end == std::string::npos) end = raw.size();
+        size_t b = pos;
+        size_t e = end;
+        while (b < e && std::isspace(static_cast<unsigned char>(raw[b]))) ++b;
+        while (e > b && std::isspace(static_cast<unsigned char>(raw[e - 1]))) --e;
+        pos = end + 1;
+        if (!continuing) pending.clear();
+        const bool header = !continuing && b < e && raw[b] == '[';
+        continuing = e > b && raw[e - 1] == '\\' && !header;
+        pending.append(raw, b, (continuing ? e - 1 : e) - b);
+        if (!continuing) lines.push_back(std::move(pending));
+    }
+    if (continuing) lines.push_back(std::move(pending));
+    return lines;
+}
+
+// The registry file named by the settings, parsed; its name goes to
+// `file`. A missing, unreadable or foreign file gives an empty hive (and a
+// word in `problem`); so does one larger than kMaxRegistryBytes, which also
+// sets `refused`.
+Hive load_hive(std::string &file, std::string &problem, bool &refused) {
     Hive hive;
-    std::string file;
+    refused = false;
     if (const char *env = setting("BATCHMAIL_REGISTRY"); env != nullptr && env[0] != '\0') {
         file = posix_path(env);
     } else {
@@ -177,35 +208,34 @@ Hive load_hive() {
         if (std::ifstream(file).fail()) file = W32_INSTALL_REGISTRY;
     }
     std::ifstream in(file, std::ios::binary);
-    if (!in) return hive;
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in) {
+        problem = "there is no registry file " + file;
+        return hive;
+    }
+    std::string raw;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        raw.append(chunk, static_cast<size_t>(in.gcount()));
+        if (raw.size() > kMaxRegistryBytes) {
+            problem = "the registry file " + file + " is larger than " + std::to_string(kMaxRegistryBytes >> 20) +
+                      " MiB and is not read";
+            refused = true;
+            return hive;
+        }
+    }
     if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xff && static_cast<unsigned char>(raw[1]) == 0xfe) {
         raw = from_utf16le(raw);
     } else if (raw.rfind("\xef\xbb\xbf", 0) == 0) {
         raw.erase(0, 3);
     }
-
-    // Logical lines: a line ending in '\' continues on the next one.
-    std::vector<std::string> lines;
-    std::istringstream is(raw);
-    std::string line;
-    std::string pending;
-    while (std::getline(is, line)) {
-        std::string t = trim(line);
-        if (!pending.empty()) t = pending + t;
-        pending.clear();
-        if (!t.empty() && t.back() == '\\' && t[0] != '[') {
-            t.pop_back();
-            pending = t;
-            continue;
-        }
-        lines.push_back(t);
-    }
-    if (!pending.empty()) lines.push_back(pending);
+    const std::vector<std::string> lines = logical_lines(raw);
+    raw.clear();
+    raw.shrink_to_fit();
 
     size_t i = 0;
     while (i < lines.size() && lines[i].empty()) ++i;
     if (i == lines.size() || (lines[i] != "Windows Registry Editor Version 5.00" && lines[i] != "REGEDIT4")) {
+        problem = file + " is not a registry file";
         return hive;
     }
     Values *current = nullptr;
@@ -287,7 +317,15 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD options, REGSAM access, PHKEY 
         if (sub.empty() || sub[0] == '\\') return ERROR_FILE_NOT_FOUND;
         path += "\\" + sub;
     }
-    const Hive hive = load_hive();
+    set_error_text("");
+    std::string file;
+    std::string problem;
+    bool refused = false;
+    const Hive hive = load_hive(file, problem, refused);
+    if (refused) {
+        set_error_text(problem);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     const std::string low = lower(path);
     const auto found = hive.find(low);
     bool exists = found != hive.end() || subkey == nullptr || subkey[0] == '\0';
@@ -295,7 +333,10 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD options, REGSAM access, PHKEY 
         const auto it = hive.lower_bound(low + "\\");
         exists = it != hive.end() && it->first.rfind(low + "\\", 0) == 0;
     }
-    if (!exists) return ERROR_FILE_NOT_FOUND;
+    if (!exists) {
+        set_error_text(problem.empty() ? "the registry " + file + " has no key " + path : problem);
+        return ERROR_FILE_NOT_FOUND;
+    }
     auto *h = new w32_hkey;
     h->path = path;
     if (found != hive.end()) h->values = found->second;

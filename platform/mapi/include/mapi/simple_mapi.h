@@ -8,7 +8,8 @@
  * UTF-8 when they are valid UTF-8, Windows-1252 otherwise.
  *
  * Callers bound at run time use the pointer types LPMAPILOGON,
- * LPMAPISENDMAIL and LPMAPILOGOFF with GetProcAddress/dlsym.
+ * LPMAPISENDMAIL and LPMAPILOGOFF with GetProcAddress/dlsym, and
+ * LPBATCHMAILLASTREASON for the reasons our provider gives (below).
  *
  * The provider on this platform
  * -----------------------------
@@ -45,7 +46,8 @@
  *   jdoe = John.Doe@example.com         ; names without '@' resolve here
  *
  * Passwords are never read from the file, stored beyond the session, written
- * or logged. The embedded outbox writes into BATCHMAIL_MAPI_OUTBOX when set
+ * or logged; a url holding a login (smtp://user:password@host) is refused.
+ * A UTF-8 byte-order mark at the start of the file is skipped. The embedded outbox writes into BATCHMAIL_MAPI_OUTBOX when set
  * (an absolute path), else $XDG_STATE_HOME/batchmail/outbox
  * (~/.local/state/...), creating the directories it needs. On Windows the
  * defaults are %APPDATA%\batchmail\mapi-profiles.ini and
@@ -53,8 +55,11 @@
  * SMTP over Winsock with STARTTLS or implicit TLS through Schannel (the
  * server's certificate checked against ca_file, else the system's roots);
  * elsewhere a build without libcurl refuses SMTP profiles
- * with MAPI_E_NOT_SUPPORTED. With BATCHMAIL_MAPI_DEBUG=1 a failing call
- * writes one line on standard error saying why (never a credential).
+ * with MAPI_E_NOT_SUPPORTED. Every call leaves its reason for
+ * BatchmailLastReason; with BATCHMAIL_MAPI_DEBUG=1 (any value but "" and
+ * "0") a failing call also writes it on standard error as one line
+ * "mapi32: <reason>" (never a credential), for callers that show no
+ * reasons of their own.
  * Both transports carry the same bytes: one MIME message with CR-LF line
  * ends, the note as a text part and every attachment in base64. Outbox
  * messages keep their To and Cc recipients in the headers; Bcc recipients
@@ -257,5 +262,27 @@ SIMPLE_MAPI_EXPORT MAPISENDMAIL MAPISendMail;
 #endif
 
 #endif /* _WIN32 */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Our provider's one call beyond Simple MAPI, which callers look up with
+ * GetProcAddress and may find missing in another provider: the words of
+ * the calling thread's last MAPILogon, MAPISendMail or MAPILogoff. After a
+ * failure they say why (the server's reply, the TLS or certificate
+ * problem, a refused connection, the profiles file and line at fault);
+ * after a success they say where a message went when that is not an SMTP
+ * server (the outbox file), or what was not used (a password an outbox
+ * profile has no use for); otherwise they are empty. Never a credential.
+ * Copies them, NUL-terminated and shortened to fit, into buffer (size
+ * bytes) and returns the length of the whole text. */
+typedef ULONG (SIMPLE_MAPI_CALL BATCHMAILLASTREASON)(LPSTR buffer, ULONG size);
+typedef BATCHMAILLASTREASON *LPBATCHMAILLASTREASON;
+SIMPLE_MAPI_EXPORT BATCHMAILLASTREASON BatchmailLastReason;
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif /* MAPI_SIMPLE_MAPI_H */

@@ -188,7 +188,7 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * ascending |y|.
  *
  * Method: degree 1 and 2 in closed form (the quadratic's discriminant with
- * fma-recovered rounding errors, so real and complex are told apart
+ * its products' rounding errors recovered exactly, so real and complex are told apart
  * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
  * iteration from starting circles of the Newton polygon, run in double and
  * then refined in long double, each root stopped once |p| is at the level

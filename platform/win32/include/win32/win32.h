@@ -25,14 +25,23 @@
  *     registry.
  *   - GetLastError / SetLastError with the ERROR_ codes below (per thread).
  *
- * On both systems it also declares w32_create_temp_file, the one call of
- * ours that has no Win32 counterpart: an atomic, private temporary file.
+ * The run-time calls of the porting layer (_open, _close, _read, _write,
+ * _lseek, _getpid, _mkdir, _mktemp, _popen, _pclose, _putenv, _getcwd,
+ * _umask, _fmode and the _O_ flags) are the real ones on Windows; here they
+ * map onto POSIX, reading the Windows permission bits _S_IREAD and _S_IWRITE
+ * as readable and writable by everyone (less the umask).
+ *
+ * On both systems it also declares the few calls of ours that have no Win32
+ * counterpart (the w32_ functions at the end): a private temporary file,
+ * the kind of a file, opening only regular files, replacing a file's
+ * contents safely, the text of the last failure, and the spelling of paths.
  */
 #ifndef WIN32_WIN32_H
 #define WIN32_WIN32_H
 
 #include <stddef.h>
 #include <stdio.h>
+#include <time.h>
 
 #ifdef _WIN32
 
@@ -40,7 +49,11 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <direct.h>
+#include <fcntl.h>
 #include <io.h>
+#include <process.h>
+#include <sys/stat.h>
 
 #else /* POSIX stand-ins */
 
@@ -95,6 +108,7 @@ typedef intptr_t (*FARPROC)(void);
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
@@ -199,6 +213,45 @@ BOOL FindClose(HANDLE search);
  * 4 read, 6 both); -1 otherwise. */
 int _access(const char *path, int mode);
 
+/* FILE_ATTRIBUTE_DIRECTORY or FILE_ATTRIBUTE_NORMAL (with
+ * FILE_ATTRIBUTE_READONLY when the file cannot be written) for an existing
+ * path, links followed; INVALID_FILE_ATTRIBUTES otherwise. */
+DWORD GetFileAttributesA(LPCSTR path);
+
+/* Writes the absolute form of path (working directory in front of a
+ * relative one, "." and ".." resolved, links kept) into buf when it fits
+ * (size counts the NUL) and returns its length; otherwise returns the size
+ * needed, NUL included. 0 on failure. */
+DWORD GetFullPathNameA(LPCSTR path, DWORD size, LPSTR buf, LPSTR *file_part);
+
+/* The run-time calls of the porting layer, with the flags of the Windows
+ * run time. */
+#define _O_RDONLY 0x0000
+#define _O_WRONLY 0x0001
+#define _O_RDWR 0x0002
+#define _O_APPEND 0x0008
+#define _O_CREAT 0x0100
+#define _O_TRUNC 0x0200
+#define _O_EXCL 0x0400
+#define _O_TEXT 0x4000
+#define _O_BINARY 0x8000
+#define _S_IREAD 0x0100
+#define _S_IWRITE 0x0080
+extern int _fmode;
+int _open(const char *path, int flags, ...);
+int _close(int fd);
+int _read(int fd, void *buf, unsigned int count);
+int _write(int fd, const void *buf, unsigned int count);
+long _lseek(int fd, long offset, int origin);
+int _getpid(void);
+int _mkdir(const char *path);
+char *_mktemp(char *templ);
+FILE *_popen(const char *command, const char *mode);
+int _pclose(FILE *stream);
+int _putenv(const char *assignment);
+char *_getcwd(char *buf, int size);
+int _umask(int mode);
+
 HMODULE LoadLibraryA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
@@ -227,6 +280,58 @@ extern "C" {
  * stream, or null when the file cannot be created or its path does not fit
  * (then nothing is left behind). */
 FILE *w32_create_temp_file(const char *dir, const char *prefix, char *path, size_t size);
+
+/* What a path names, links followed. */
+#define W32_KIND_MISSING 0   /* nothing, or it cannot be examined */
+#define W32_KIND_REGULAR 1   /* a regular file */
+#define W32_KIND_DIRECTORY 2
+#define W32_KIND_OTHER 3     /* a FIFO, device, socket or console */
+int w32_file_kind(const char *path);
+
+/* Opens path for reading in binary mode when it is a regular file, without
+ * ever waiting on a FIFO or a device. Null otherwise (GetLastError:
+ * ERROR_BAD_FORMAT for a file of another kind). The kind is checked on the
+ * open file, so a path swapped after w32_file_kind is still refused. */
+FILE *w32_open_regular(const char *path);
+
+/* Flushes stream and its file to the disk; 0 on success. */
+int w32_sync_stream(FILE *stream);
+
+/* Replaces the contents of dst with the bytes of the regular file src: they
+ * are written to a new file beside dst (beside the file a link dst points
+ * to), flushed to the disk, given dst's permissions and renamed over it. dst
+ * itself is never opened for writing, so on any failure it keeps its old
+ * contents, and the new file is removed. In a sticky directory writable by
+ * everyone (such as /tmp) a link owned by neither the caller nor the
+ * directory's owner is refused, as the system refuses to follow it. TRUE on
+ * success; FALSE with GetLastError (and w32_last_error_text) otherwise. */
+BOOL w32_replace_file(const char *src, const char *dst);
+
+/* The reason of this thread's last failed call of this layer, in words
+ * (the loader's message for LoadLibraryA, the registry file's problem for
+ * RegOpenKeyExA, the system's text for a file call), written into buf
+ * (size bytes, NUL-terminated, shortened when needed). Returns the length
+ * written; 0 and "" when nothing is known. */
+size_t w32_last_error_text(char *buf, size_t size);
+
+/* Turns every separator of path into the one this system shows ('/' on
+ * POSIX, '\' on Windows). Null does nothing. */
+void w32_native_separators(char *path);
+
+/* The temporary directory used when TEMP and TMP name none: "c:\temp\"
+ * on Windows, "/tmp" elsewhere. */
+const char *w32_default_temp_dir(void);
+
+/* Opens path (either separator) with fopen's mode. */
+FILE *w32_fopen(const char *path, const char *mode);
+
+/* localtime of *t into *out, thread-safe; 0 on success. */
+int w32_local_time(const time_t *t, struct tm *out);
+
+/* For tests of failure paths: the file writes of w32_replace_file fail
+ * (as on a full disk) once `bytes` more bytes have been written; a
+ * negative value, the default, never fails. */
+void w32_fail_writes_after(long long bytes);
 
 #ifdef __cplusplus
 }
