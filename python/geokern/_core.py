@@ -122,9 +122,7 @@ def i32(x) -> "ffi.CData":
 
 
 def vec3(p) -> np.ndarray:
-    a = np.asarray(p, dtype=np.float64)
-    if a.shape != (3,):
-        a = np.asarray(getattr(p, "to_array", lambda: a)(), dtype=np.float64)
+    a = np.asarray(p, dtype=np.float64)  # a Point3 converts through __array__
     if a.shape != (3,):
         raise ValueError(f"a point needs 3 coordinates, got shape {a.shape}")
     return a

@@ -12,11 +12,15 @@ import numpy as np
 from . import bspline, conic
 from .records import BspCurve, Conic, Line
 
-import matplotlib.pyplot as plt  # noqa: E402 - the module exists only with matplotlib
+import matplotlib  # noqa: F401,E402 - the module exists only with matplotlib
 
 
 def _ax(ax):
-    return plt.gca() if ax is None else ax
+    if ax is None:
+        import matplotlib.pyplot as plt  # only when no Axes is given
+
+        return plt.gca()
+    return ax
 
 
 def plot_curve(curve: BspCurve, ax=None, samples=200, poles=False, **kw):

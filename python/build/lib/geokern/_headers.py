@@ -51,6 +51,31 @@ def _condition(expr: str, defined: set) -> bool:
     return bool(eval(expr, {"__builtins__": {}}, {}))  # only 0, 1, and, or, not, ()
 
 
+def _drop_inline_definitions(text: str) -> str:
+    """Removes `static inline` function definitions (up to the brace that
+    closes their body)."""
+    out, pos = [], 0
+    for m in re.finditer(r"\bstatic\s+inline\b", text):
+        if m.start() < pos:
+            continue
+        open_brace = text.find("{", m.end())
+        if open_brace < 0:
+            raise ValueError("an inline function without a body")
+        depth, i = 0, open_brace
+        while i < len(text):
+            if text[i] == "{":
+                depth += 1
+            elif text[i] == "}":
+                depth -= 1
+                if depth == 0:
+                    break
+            i += 1
+        out.append(text[pos:m.start()])
+        pos = i + 1
+    out.append(text[pos:])
+    return "".join(out)
+
+
 class Header:
     """Declarations and macros of a set of headers, read in include order."""
 
@@ -126,8 +151,9 @@ class Header:
 
     def cdef(self) -> str:
         """The declarations for cffi: linkage macros (the object-like macros
-        that are no integer) removed."""
-        text = "\n".join(self.decls)
+        that are no integer) removed, and the header-only inline functions,
+        which the library does not export, left out."""
+        text = _drop_inline_definitions("\n".join(self.decls))
         decorations = [n for n, (params, body) in self.macros.items()
                        if params is None and self.constant(n) is None]
         if decorations:

@@ -111,9 +111,10 @@ def find_include_dirs(libpath: str) -> list[str]:
                 break
         if not dirs:
             src = _source_tree_of_build(libpath)
-            if src:
-                dirs = [os.path.join(src, "geokern", "include"),
-                        os.path.join(src, "platform", "splinecore", "include")]
+            if src:  # the public include directories of the source tree
+                dirs = sorted(glob.glob(os.path.join(src, "geokern", "include"))
+                              + glob.glob(os.path.join(src, "geokern", "*", "include"))
+                              + glob.glob(os.path.join(src, "platform", "*", "include")))
     if not any(os.path.exists(os.path.join(d, "geokern", "geokern.h")) for d in dirs):
         raise LoadError(f"the headers of {libpath} were not found: set GEOKERN_INCLUDE")
     return dirs
