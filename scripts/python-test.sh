@@ -16,3 +16,15 @@ venv=$PWD/build/python-venv
 # Tests run on the installed copy, from outside the source directory.
 cd build
 GEOKERN_LIBRARY=$lib MPLBACKEND=Agg "$venv/bin/python" -m pytest -q -p no:cacheprovider ../python/tests
+# The same package against an install of that tree, found by its prefix
+# (library from lib/, headers from include/): the tutorial's script runs.
+build_dir=$(dirname "$(dirname "$lib")")
+if [ -f "$build_dir/cmake_install.cmake" ]; then
+  prefix=$PWD/python-prefix
+  rm -rf "$prefix" python-tutorial
+  cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+  env -u GEOKERN_LIBRARY GEOKERN_PREFIX="$prefix" MPLBACKEND=Agg "$venv/bin/python" \
+    ../python/tutorial/tutorial.py --out python-tutorial >/dev/null
+  cmp python-tutorial/tutorial.md ../python/tutorial/tutorial.md
+  echo "python: the tutorial runs against the install in $prefix"
+fi
