@@ -67,7 +67,7 @@ def _from_point(routine, curve, q, u, *angles):
     seg = _seg_room()
     out = ffi.new("double *")
     c.call(routine, curve._c, c.pt(q), c.dbl(u), *[c.dbl(a) for a in angles], out, seg._c)
-    return TangentLine(seg._adopt(), None, out[0])
+    return TangentLine(seg._adopt(), out[0], None)  # u1: the curve's parameter
 
 
 def tangent_from_point(curve, q, u) -> TangentLine:
