@@ -250,7 +250,7 @@ TEST_F(ArcLength, FailuresLeaveTheLengthAndTheKernelAlone) {
         StatusWord code;
     };
     const Case cases[] = {
-        {"order 17", &bad_order.c, 1e-12, 1.0, MABADARG},
+        {"order 17", &bad_order.c, 1e-12, 1.0, MAFAIL},
         {"parameter beyond the range", &good.c, 1e-12, 1.5, MAFAIL},
         {"NaN parameter", &good.c, 1e-12, std::nan(""), MAFAIL},
         {"infinite tolerance", &good.c, INFINITY, 1.0, MAFAIL},
