@@ -485,6 +485,26 @@ TEST_F(LineBox, ReadsTheKernelTolerancesAtEveryCall) {
     expect_point(r.on_box, {0.2, 0.5, 1}, 1e-14);
 }
 
+// Tolerance A too: a thin box that a line crosses (two faces at distance
+// 0, MAMULTSOLN) becomes a segment once A exceeds two of its extents, and
+// is a box again when A comes back.
+TEST_F(LineBox, ReadsToleranceAAtEveryCall) {
+    const LocalBoxRec rod = make_box(kIdentity, {0, 0, 0}, {1, 1e-3, 1e-3});
+    const Point3 s{0.5, 0.0005, -1}, e{0.5, 0.0005, 1};
+    LineBoxResult r = line_box(s, e, rod);
+    EXPECT_EQ(r.st, MAMULTSOLN);
+    expect_point(r.on_box, {0.5, 0.0005, 0.0}, 1e-15);  // the bottom face's answer
+    int32_t rc = 0;
+    BSchangepar(&rc, BSPAR_ZERO_LENGTH, 1e-2);
+    ASSERT_EQ(rc, 0);
+    r = line_box(s, e, rod);
+    EXPECT_EQ(r.st, MASUCC);
+    expect_point(r.on_box, {0.5, 0.0005, 0.0005}, 1e-15);  // on the diagonal from low to high
+    BSresetpars();
+    r = line_box(s, e, rod);
+    EXPECT_EQ(r.st, MAMULTSOLN);
+}
+
 // A flat box (z0 = z1) is its bottom face alone: the answer is that of the
 // face itself.
 TEST_F(LineBox, FlatBoxIsItsBottomFace) {
