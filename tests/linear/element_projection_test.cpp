@@ -524,6 +524,16 @@ TEST_F(LineBox, FlatBoxIsItsBottomFace) {
         expect_point(r.on_box, f.on_face, 1e-12);
         EXPECT_NEAR(r.t, f.t, 1e-12);
     }
+
+    // Over a flat box the one answer keeps MASUCC (the first answer's own
+    // status is not passed on); a box 1e-9 thick has a top face whose
+    // parallel answer ties and brings MAPARALLEL.
+    const Point3 s{-1, 0.5, 2}, e{3, 0.5, 2};
+    LineBoxResult r = line_box(s, e, make_box(kIdentity, {0, 0, 0.5}, {2, 1, 0.5}));
+    EXPECT_EQ(r.st, MASUCC);
+    expect_point(r.on_box, {2, 0.5, 0.5}, 1e-15);
+    r = line_box(s, e, make_box(kIdentity, {0, 0, 0.5}, {2, 1, 0.5 + 1e-9}));
+    EXPECT_EQ(r.st, MAPARALLEL);
 }
 
 TEST_F(LineBox, FailureWhenTheCornersCannotBeMapped) {
