@@ -68,7 +68,9 @@ extern "C" {
 int16_t MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, const double * /*unused*/,
                    const double *u_end, double *length) {
     Frame f(st);
-    if (!curve_header_ok(*curve)) return f.set(MABADARG).own_flag(false);
+    // A record the kernel would refuse; checked here because u_min and the
+    // control polygon are read first.
+    if (!curve_header_ok(*curve)) return f.set(MAFAIL).own_flag(false);
     double bound = 0.0;
     if (!polygon_length(*curve, bound)) return f.set(MAFAIL).own_flag(false);
 

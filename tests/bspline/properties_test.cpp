@@ -250,7 +250,7 @@ TEST_F(ArcLength, FailuresLeaveTheLengthAndTheKernelAlone) {
         StatusWord code;
     };
     const Case cases[] = {
-        {"order 17", &bad_order.c, 1e-12, 1.0, MABADARG},
+        {"order 17", &bad_order.c, 1e-12, 1.0, MAFAIL},
         {"parameter beyond the range", &good.c, 1e-12, 1.5, MAFAIL},
         {"NaN parameter", &good.c, 1e-12, std::nan(""), MAFAIL},
         {"infinite tolerance", &good.c, INFINITY, 1.0, MAFAIL},
@@ -456,6 +456,18 @@ TEST(ConicProperties, DegenerateSpansAnswerWithMadgnrt) {
     EXPECT_EQ(p.minor, 0.0);
     EXPECT_NEAR(p.major, 1.0, 1e-15);
     expect_point(p.axis, {0, 0, 0}, 1e-15);
+
+    // Collinear with the centre at P0 (k = 1: centre = P1 + 2/3 (a + b)):
+    // the distance and the axis point are taken to P2 instead.
+    Curve to_p2;
+    to_p2.set(3, {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}, {0, 0, 0, 1, 1, 1}, {1, 0.5, 1});
+    p = props(to_p2.c);
+    EXPECT_EQ(p.ok, 1);
+    EXPECT_EQ(p.st, MADGNRT);
+    expect_point(p.centre, {0, 0, 0}, 1e-15);
+    EXPECT_EQ(p.minor, 0.0);
+    EXPECT_NEAR(p.major, 1.0, 1e-15);
+    expect_point(p.axis, {1, 0, 0}, 1e-15);
 }
 
 TEST(ConicProperties, RefusesCurvesWithoutAnEllipticFirstSpan) {
