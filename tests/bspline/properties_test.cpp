@@ -232,6 +232,21 @@ TEST_F(ArcLength, CoarserToleranceRaisesTheKernelsAndFinerLeavesIt) {
     EXPECT_EQ(BSparameters.arclen_tol, raised);
 }
 
+// On a curve shorter than its tolerance's unit the relative value exceeds
+// the tolerance asked; the kernel is left raised to the tolerance asked at
+// most, so later arc lengths of the process are never coarser than that.
+TEST_F(ArcLength, ShortCurveLeavesTheKernelNoCoarserThanAsked) {
+    Curve c;
+    quarter_circle(c, 1e-4, {0, 0, 0});
+    const double tol = 1e-3;
+    double len = 0.0;
+    StatusWord st = 0;
+    ASSERT_GT(tol / polygon_length(c), tol);
+    ASSERT_EQ(MAbctotlen(&st, &c.c, &tol, nullptr, &len), 1);
+    EXPECT_NEAR(len, 0.5e-4 * kPi, tol);
+    EXPECT_EQ(BSparameters.arclen_tol, tol);
+}
+
 // Tolerances finer than the kernel's, so that a failure after the kernel's
 // tolerance was raised does not hide whether the routine restores it.
 TEST_F(ArcLength, FailuresLeaveTheLengthAndTheKernelAlone) {
