@@ -380,8 +380,8 @@ GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Po
  *   unused  in   not read
  *   u_end   in   end parameter, within the curve's range
  *   length  out  the arc length (not written on failure)
- * Status: MASUCC; MABADARG for a record outside order 2 to 16,
- * pole_count >= order, knot_count = order + pole_count; MAFAIL when the
+ * Status: MASUCC; MAFAIL for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count, and when the
  * kernel refuses the tolerance, the curve or the parameter, or does not
  * converge. Own flag: the kernel's boolean. */
 GK_API int16_t GK_CDECL MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, const double *unused,
