@@ -2,9 +2,11 @@
 // Win32 behaviour on real files, libraries and registry files.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 
@@ -14,6 +16,28 @@
 
 #include "child_process.hpp"
 #include "win32/win32.h"
+
+// The allocations this process makes while the meter runs: a measure of
+// the work a call does that does not depend on the speed of the machine.
+namespace {
+struct AllocationMeter {
+    bool running = false;
+    unsigned long long count = 0;
+    unsigned long long bytes = 0;
+};
+AllocationMeter meter;
+}  // namespace
+
+void *operator new(std::size_t n) {
+    if (meter.running) {
+        ++meter.count;
+        meter.bytes += n;
+    }
+    if (void *p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace fs = std::filesystem;
 using gktest::file_bytes;
@@ -599,6 +623,49 @@ TEST_F(Win32Registry, LongContinuedValuesAreReadWholeAndHugeFilesRefused) {
     char why[512];
     w32_last_error_text(why, sizeof why);
     EXPECT_EQ(std::string(why), "the registry file " + file + " is larger than 16 MiB and is not read");
+}
+
+TEST_F(Win32Registry, TheWorkOfReadingAFileGrowsInProportionToItsSize) {
+    // Each text of n units, opened once at n and once at 4n: the
+    // allocations (their number and their bytes) of a reader linear in the
+    // size of the file grow about four times, a quadratic one's sixteen.
+    struct Case {
+        const char *name;
+        std::string (*text)(int n);
+    } cases[] = {
+        {"a value continued over n lines",
+         [](int n) {
+             std::string t = std::string(kSample) + "[HKEY_LOCAL_MACHINE\\Big]\r\n\"Blob\"=hex:";
+             for (int i = 0; i < n; ++i) t += "  5a,\\\r\n";
+             return t + "  a5\r\n";
+         }},
+        {"n keys and n deletions of other keys",
+         [](int n) {
+             std::string t = kSample;
+             for (int i = 0; i < n; ++i) t += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Key" + std::to_string(i) + "]\r\n";
+             for (int i = 0; i < n; ++i) t += "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Gone" + std::to_string(i) + "]\r\n";
+             return t;
+         }},
+    };
+    constexpr int kUnits = 500;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned long long count[2] = {};
+        unsigned long long bytes[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            put_file(file, c.text(k == 0 ? kUnits : 4 * kUnits));
+            HKEY key = nullptr;
+            meter = {true, 0, 0};
+            const LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet", 0, KEY_READ, &key);
+            meter.running = false;
+            ASSERT_EQ(rc, ERROR_SUCCESS);
+            RegCloseKey(key);
+            count[k] = meter.count;
+            bytes[k] = meter.bytes;
+        }
+        EXPECT_LT(count[1], 6 * count[0]) << count[0] << " allocations, then " << count[1];
+        EXPECT_LT(bytes[1], 6 * bytes[0]) << bytes[0] << " bytes, then " << bytes[1];
+    }
 }
 
 TEST_F(Win32Registry, TheInstalledDefaultLetsTheBatchServiceMail) {
