@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,35 @@ TEST(OpenTruncated, CutsTheLastComponentAfterFourteenCharacters) {
             if (e.is_regular_file() && e.path().filename().string().rfind("child.", 0) != 0) ++files;
         }
         EXPECT_EQ(files, 1u);
+    }
+}
+
+TEST(OpenTruncated, ReadsNoTruncateOnlyOnItsFirstCall) {
+    // Two long names in one process, the switch changed between them: the
+    // second open keeps what the first one found.
+    struct Case {
+        const char *name;
+        bool at_start;
+        std::string change;
+        std::set<std::string> created;
+    } cases[] = {
+        {"set after the first call", false, "set:NO_TRUNCATE=1", {"firstveryveryl", "secondveryvery"}},
+        {"removed after the first call", true, "unset:NO_TRUNCATE",
+         {"firstveryverylongname.txt", "secondveryverylongname.txt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gktest::ScratchDir dir;
+        fs::create_directory(dir.path() / "dir");
+        gktest::Environment env;
+        if (c.at_start) env["NO_TRUNCATE"] = "1";
+        const auto r = gktest::run_child(
+            REPORT_PROBE, {"0", "open:dir\\firstveryverylongname.txt", c.change, "open:dir\\secondveryverylongname.txt"},
+            env, dir.str(), dir.str());
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        std::set<std::string> created;
+        for (const auto &e : fs::directory_iterator(dir.path() / "dir")) created.insert(e.path().filename().string());
+        EXPECT_EQ(created, c.created);
     }
 }
 
