@@ -187,12 +187,14 @@ int32_t format_time(char *buffer, const char *format, const time_t *t) {
     if (format == nullptr || t == nullptr) return 0;
     struct tm local {};
     if (w32_local_time(t, &local) != 0) return 0;
-    // strftime gives 0 when the text does not fit, leaving the buffer
-    // undefined: it is made empty again.
-    if (std::strftime(buffer, HU_TIME_BUFFER, format, &local) == 0) {
-        buffer[0] = '\0';
-        return 0;
-    }
+    // strftime gives 0 both for a text that does not fit and for an empty
+    // one. A mark in front of every text tells the two apart: 0 then means
+    // the text is longer than HU_TIME_BUFFER - 1 characters.
+    const std::string marked = std::string(" ") + format;
+    char work[HU_TIME_BUFFER + 1];
+    const size_t n = std::strftime(work, sizeof work, marked.c_str(), &local);
+    if (n == 0) return 0;
+    std::memcpy(buffer, work + 1, n);
     return 1;
 }
 

@@ -268,6 +268,10 @@ TEST(FormatTime, FormatsTheLocalTimeAndFailsCleanlyWhenItDoesNotFit) {
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(format_time(buf, "%Y", nullptr), 0);
     EXPECT_STREQ(buf, "");
+    // An empty text fits.
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(format_time(buf, "", &t), 1);
+    EXPECT_STREQ(buf, "");
 }
 
 TEST(ProcessValues, KeepWhatTheyWereGiven) {

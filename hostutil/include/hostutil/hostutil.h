@@ -210,9 +210,8 @@ int32_t index_of(const char *text, const char *pattern, int32_t text_length, int
 #define HU_TIME_BUFFER 128
 
 /* Formats the local time of *t with strftime into buffer (HU_TIME_BUFFER
- * bytes) and returns 1. Returns 0, with buffer "", when the local time
- * cannot be found or the text would not fit (an empty text counts as not
- * fitting, as strftime cannot tell the two apart). */
+ * bytes) and returns 1 (also for an empty text). Returns 0, with buffer "",
+ * when the local time cannot be found or the text would not fit. */
 int32_t format_time(char *buffer, const char *format, const time_t *t);
 
 /* Makes binary (0x8000) the default mode of files the program opens. */
