@@ -16,6 +16,10 @@
 #include "hostutil/hostutil.h"
 #include "win32/win32.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 using gktest::file_bytes;
 using gktest::put_file;
@@ -228,6 +232,36 @@ TEST(CreateFile, CreatesOrTruncatesForWriting) {
     EXPECT_EQ(create_file(dir.file("missing-dir/x").c_str(), _S_IREAD | _S_IWRITE), -1);
 }
 
+TEST(CreateFile, TheWindowsPermissionBitsAndMaskGiveWhatWindowsGives) {
+    gktest::ScratchDir dir;
+#ifndef _WIN32
+    const mode_t process_mask = umask(022);
+#endif
+    auto made = [&](const std::string &name, int32_t mode) {
+        const int32_t fd = create_file(dir.file(name).c_str(), mode);
+        EXPECT_GE(fd, 0) << name;
+        if (fd >= 0) port_close(fd);
+        return fs::status(dir.file(name)).permissions();
+    };
+    const fs::perms no = fs::perms::none;
+    const fs::perms any_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    // Every file is readable, also one asked to be write-only.
+    EXPECT_NE(made("w", _S_IWRITE) & fs::perms::owner_read, no);
+    // The mask's write bit makes new files read-only, for everyone.
+    const int32_t before = port_umask(_S_IWRITE);
+    EXPECT_EQ(made("ro", _S_IREAD | _S_IWRITE) & any_write, no);
+    // Lifted again, the owner may write, and nobody else gained anything.
+    EXPECT_EQ(port_umask(before), _S_IWRITE);
+    const fs::perms rw = made("rw", _S_IREAD | _S_IWRITE);
+    EXPECT_NE(rw & fs::perms::owner_write, no);
+    // Writable again, so that the directory can be removed on Windows too.
+    fs::permissions(dir.file("ro"), fs::perms::owner_write, fs::perm_options::add);
+#ifndef _WIN32
+    EXPECT_EQ(rw & (fs::perms::group_write | fs::perms::others_write), no);
+    umask(process_mask);
+#endif
+}
+
 TEST(IndexOf, FindsTheFirstOccurrenceWithinTheGivenLengths) {
     struct Case {
         const char *text;
@@ -307,6 +341,15 @@ TEST(PortWrappers, PassTheirArgumentsThrough) {
     EXPECT_GT(port_getpid(), 0);
     char cwd[1024];
     EXPECT_EQ(port_getcwd(cwd, sizeof cwd), cwd);
+    // Without a buffer, one of the run time's own, at least as large as asked.
+    for (const int32_t size : {0, 4096}) {
+        SCOPED_TRACE(size);
+        char *own = port_getcwd(nullptr, size);
+        ASSERT_NE(own, nullptr);
+        EXPECT_STREQ(own, cwd);
+        if (size > 0) own[size - 1] = '\0';
+        port_free(own);
+    }
     EXPECT_EQ(port_putenv("GKTEST_PORT=on"), 0);
     EXPECT_STREQ(std::getenv("GKTEST_PORT"), "on");
     std::string templ = dir.file("tmpXXXXXX");
