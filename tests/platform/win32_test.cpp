@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -38,6 +39,26 @@ void *operator new(std::size_t n) {
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+// Someone else's move between a check and the call that follows it: the
+// first lstat of `plant_at` that finds nothing plants there a link to
+// `plant_target` owned by the user nobody, as another user of a shared
+// directory could. lstat of the C library otherwise.
+namespace {
+const char *plant_at = nullptr;
+const char *plant_target = nullptr;
+}  // namespace
+
+extern "C" int lstat(const char *__restrict path, struct stat *__restrict buf) noexcept {
+    using Lstat = int (*)(const char *, struct stat *);
+    static const auto real = reinterpret_cast<Lstat>(dlsym(RTLD_NEXT, "lstat"));
+    const int rc = real(path, buf);
+    if (rc != 0 && plant_at != nullptr && std::strcmp(path, plant_at) == 0) {
+        plant_at = nullptr;
+        if (symlink(plant_target, path) != 0 || lchown(path, 65534, 65534) != 0) std::abort();
+    }
+    return rc;
+}
 
 namespace fs = std::filesystem;
 using gktest::file_bytes;
@@ -205,6 +226,26 @@ TEST_F(Win32Files, CopyFileWritesNothingThroughPlantsInASharedDirectory) {
         EXPECT_FALSE(CopyFileA(src.c_str(), theirs.c_str(), FALSE));
         EXPECT_EQ(file_bytes(theirs), "someone else's");
     }
+}
+
+TEST_F(Win32Files, CopyFileFollowsNoLinkPlantedAfterItsCheck) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string src = dir.file("src.txt");
+    const std::string victim = dir.file("victim.txt");
+    put_file(src, "results");
+    put_file(victim, "precious");
+    // The name is free when it is checked; a link is there when it is opened.
+    const std::string dst = (shared / "rvqbatch.txt").string();
+    plant_at = dst.c_str();
+    plant_target = victim.c_str();
+    EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
+    EXPECT_EQ(plant_at, nullptr) << "nothing was planted";
+    plant_at = nullptr;
+    EXPECT_EQ(file_bytes(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(dst));
 }
 
 TEST_F(Win32Files, MoveFileReplacesOnlyWhenAsked) {
