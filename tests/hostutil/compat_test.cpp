@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -307,6 +308,21 @@ TEST(FormatTime, FormatsTheLocalTimeAndFailsCleanlyWhenItDoesNotFit) {
     EXPECT_EQ(format_time(buf, "", &t), 1);
     EXPECT_STREQ(buf, "");
 }
+
+#ifdef _WIN32  // elsewhere no file mode translates line ends
+TEST(SetBinaryDefault, FilesOpenedWithoutAModeKeepTheirLineEnds) {
+    gktest::ScratchDir dir;
+    const std::string path = dir.file("t.txt");
+    const int before = _fmode;
+    set_binary_default();
+    FILE *f = std::fopen(path.c_str(), "w");
+    _fmode = before;
+    ASSERT_NE(f, nullptr);
+    std::fputs("a\nb\n", f);
+    std::fclose(f);
+    EXPECT_EQ(file_bytes(path), "a\nb\n");
+}
+#endif
 
 TEST(ProcessValues, KeepWhatTheyWereGiven) {
     int a = 0;
