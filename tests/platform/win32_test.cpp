@@ -37,8 +37,10 @@ void *operator new(std::size_t n) {
     if (void *p = std::malloc(n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+// Not inlined: an optimising GCC would otherwise see free() of what
+// operator new returned and warn of a mismatch that is none.
+[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 // Someone else's move between a check and the call that follows it: the
 // first lstat of `plant_at` that finds nothing plants there a link to
