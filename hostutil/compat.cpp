@@ -1,6 +1,8 @@
 // The porting layer: a directory reader over the Win32 search calls, an
 // open that shortens long names, thin run-time wrappers and process-wide
 // values, for code written against a POSIX-style run time.
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -206,7 +208,15 @@ int32_t port_write(int32_t fd, const void *buffer, uint32_t count) { return _wri
 int32_t port_access(const char *path, int32_t mode) { return _access(path, mode); }
 int32_t port_getpid(void) { return _getpid(); }
 int32_t port_lseek(int32_t fd, int32_t offset, int32_t origin) {
-    return static_cast<int32_t>(_lseek(fd, offset, origin));
+    // A position beyond the 32-bit result (possible where the run time's
+    // long is wider than Windows' 32 bits) is a failure, never a
+    // wrapped-around number.
+    const long position = _lseek(fd, offset, origin);
+    if (position > INT32_MAX) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int32_t>(position);
 }
 int32_t port_mkdir(const char *path) { return _mkdir(path); }
 char *port_mktemp(char *templ) { return _mktemp(templ); }

@@ -227,6 +227,11 @@ TEST(CreateFile, CreatesOrTruncatesForWriting) {
     const char data[] = "a\nb\0c";
     EXPECT_EQ(port_write(fd, data, sizeof data), static_cast<int32_t>(sizeof data));
     EXPECT_EQ(port_lseek(fd, 0, SEEK_CUR), static_cast<int32_t>(sizeof data));
+#ifndef _WIN32  // where the run time's long is 64 bits; Windows' own _lseek answers there
+    // Past what a 32-bit position holds: a failure, not a negative position.
+    EXPECT_EQ(port_lseek(fd, INT32_MAX, SEEK_SET), INT32_MAX);
+    EXPECT_EQ(port_lseek(fd, 1, SEEK_CUR), -1);
+#endif
     EXPECT_EQ(port_close(fd), 0);
     // Binary: no line end translated, nothing of the old contents left.
     EXPECT_EQ(file_bytes(path), std::string(data, sizeof data));

@@ -217,7 +217,8 @@ int32_t format_time(char *buffer, const char *format, const time_t *t);
 /* Makes binary (0x8000) the default mode of files the program opens. */
 void set_binary_default(void);
 
-/* Thin wrappers of the run-time calls of the same name (without "port"). */
+/* Thin wrappers of the run-time calls of the same name (without "port").
+ * port_lseek fails (-1) for a position beyond INT32_MAX. */
 int32_t port_close(int32_t fd);
 int32_t port_read(int32_t fd, void *buffer, uint32_t count);
 int32_t port_write(int32_t fd, const void *buffer, uint32_t count);
