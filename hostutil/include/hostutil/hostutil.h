@@ -100,7 +100,7 @@ int remove_file_if_present(const char *path);
  * to the disk and given path's permissions, is then renamed over exactly
  * path (over the file path links to), and the "cpa..." file is deleted on
  * every outcome. Returns non-zero, with path unchanged, when path is not a
- * readable regular file (a FIFO or a device is never opened for reading),
+ * readable regular file (a FIFO or a device is never read or waited on),
  * the temporary file cannot be created or written (reported), or the
  * replacement fails (reported as "Can not copy %s to %s" and the reason,
  * unless the quiet flag is set). */
