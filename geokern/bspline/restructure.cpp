@@ -17,6 +17,7 @@ using geokern::detail::Frame;
 using geokern::detail::Hpoint;
 using geokern::detail::hpole;
 using geokern::detail::kMaxOrder;
+using geokern::detail::lerp;
 using geokern::detail::u_max_of;
 using geokern::detail::u_min_of;
 
@@ -49,8 +50,7 @@ void insert_knot(Hpoint *q, int &np, double *t, int &nt, int k, int r, double v)
     for (int j = r; j >= r - k + 2; --j) {
         const double den = t[j + k - 1] - t[j];
         const double a = den == 0.0 ? 1.0 : (v - t[j]) / den;
-        q[j] = {a * q[j].x + (1.0 - a) * q[j - 1].x, a * q[j].y + (1.0 - a) * q[j - 1].y,
-                a * q[j].z + (1.0 - a) * q[j - 1].z, a * q[j].w + (1.0 - a) * q[j - 1].w};
+        q[j] = lerp(q[j - 1], q[j], a);
     }
     for (int j = nt; j > r + 1; --j) t[j] = t[j - 1];
     t[r + 1] = v;
@@ -82,6 +82,9 @@ extern "C" {
 int16_t MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy) {
     Frame f(st);
     if (curve == copy) return f.always_true();
+    // A malformed header is reported and nothing is copied; the result stays
+    // true, as for every call.
+    if (!curve_header_ok(*curve)) return f.set(MABADARG).always_true();
     const BspCurve &in = *curve;
     BspCurve &out = *copy;
     copy_scalars(in, out);
@@ -218,6 +221,7 @@ int16_t MAbcbezsplit(StatusWord *st, const BspCurve *curve, const double *u, Bsp
 int16_t MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which, BspCurve *piece1,
                    BspCurve *piece2) {
     Frame f(st);
+    if (!curve_header_ok(*curve)) return f.set(MABADARG).own_flag(false);
     int32_t rc = BSSUCC;
     double tol = 0.0;
     const double *w = curve->is_rational != 0 ? curve->weights : nullptr;
@@ -249,6 +253,7 @@ int16_t MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16
 
 int16_t MAbcconcat(StatusWord *st, const BspCurve *first, const BspCurve *second, BspCurve *joined) {
     Frame f(st);
+    if (!curve_header_ok(*first) || !curve_header_ok(*second)) return f.set(MABADARG).own_flag(false);
     int32_t rc = BSSUCC;
     const int16_t ok = BS2cvsto1(&rc, first, second, joined);
     if (rc != BSSUCC) f.set(MAFAIL);

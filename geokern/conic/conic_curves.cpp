@@ -208,6 +208,10 @@ int16_t MAartobc(StatusWord *st, const ConicRec *arc, BspCurve *curve) {
     const ConicRec c = *arc;
     const double a = c.semi_axis1;
     const double b = c.semi_axis2;
+    // A semi-axis that is not a number or infinite has no curve; the tests
+    // below would otherwise take it for an arc of no length beside a tiny
+    // other axis.
+    if (!std::isfinite(a) || !std::isfinite(b)) return f.set(MAFAIL).own_flag(false);
     AxisMode mode = AxisMode::general;
     double r1 = a;
     double r2 = b;
@@ -221,7 +225,6 @@ int16_t MAartobc(StatusWord *st, const ConicRec *arc, BspCurve *curve) {
         r1 = r2 = a;
         t = a * kKernelTolFraction;
     }
-    if (std::isnan(a) || std::isnan(b)) t = std::numeric_limits<double>::quiet_NaN();
     const double kept = BSparameters.dist_tol;
     // A tolerance of zero or below has no meaning to the kernel (which
     // refuses it); such arcs are points, built without it.
@@ -372,24 +375,28 @@ int16_t MApyfrar(StatusWord *st, const ConicRec *arc, const double *step, PointS
     if (!(steps < kMaxPolylineSteps)) return f.set(MABADARG).own_flag(false);
     const auto n = static_cast<int32_t>(steps);
     const bool final_point = std::fabs(n * h) != std::fabs(w);
-    const double sigma = w < 0.0 ? -std::fabs(h) : std::fabs(h);
-    const double cs = MAcos(f.word(), &sigma);
-    const double sn = MAsin(f.word(), &sigma);
-    if (!f.ok()) return f.own_flag(false);
-    const double S[16] = {cs, -(a / b) * sn, 0.0, 0.0, (b / a) * sn, cs, 0.0, 0.0,
-                          0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
-    const int16_t dim = 4;
-    double rt[16];
-    double tmp[16];
-    double W[16];
-    (void)MAtrnmx(f.word(), &dim, c.orientation, rt);
-    (void)MAmulmx(f.word(), &dim, &dim, &dim, c.orientation, S, tmp);
-    (void)MAmulmx(f.word(), &dim, &dim, &dim, tmp, rt, W);
-    for (int32_t i = 1; i <= n; ++i) {
-        const Point3 d = sub(out[i - 1], c.centre);
-        Point3 q = d;
-        (void)MAptsxform(f.word(), &one, W, &d, &q);
-        out[i] = add(q, c.centre);
+    // The step map is built only when a step is taken: a step longer than
+    // the sweep (even one beyond the reach of the sine) gives the two ends.
+    if (n > 0) {
+        const double sigma = w < 0.0 ? -std::fabs(h) : std::fabs(h);
+        const double cs = MAcos(f.word(), &sigma);
+        const double sn = MAsin(f.word(), &sigma);
+        if (!f.ok()) return f.own_flag(false);
+        const double S[16] = {cs, -(a / b) * sn, 0.0, 0.0, (b / a) * sn, cs, 0.0, 0.0,
+                              0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+        const int16_t dim = 4;
+        double rt[16];
+        double tmp[16];
+        double W[16];
+        (void)MAtrnmx(f.word(), &dim, c.orientation, rt);
+        (void)MAmulmx(f.word(), &dim, &dim, &dim, c.orientation, S, tmp);
+        (void)MAmulmx(f.word(), &dim, &dim, &dim, tmp, rt, W);
+        for (int32_t i = 1; i <= n; ++i) {
+            const Point3 d = sub(out[i - 1], c.centre);
+            Point3 q = d;
+            (void)MAptsxform(f.word(), &one, W, &d, &q);
+            out[i] = add(q, c.centre);
+        }
     }
     pts->count = n + 1;
     if (final_point) {

@@ -318,11 +318,17 @@ int16_t MAelarea(StatusWord *st, const ConicRec *ellipse, double *area) {
 
 int16_t MAeltoar(StatusWord *st, const ConicRec *ellipse, ConicRec *arc) {
     Frame f(st);
-    const ConicRec e = *ellipse;  // arc may be ellipse
-    arc->semi_axis1 = e.semi_axis1;
-    arc->semi_axis2 = e.semi_axis2;
-    arc->centre = e.centre;
-    for (int i = 0; i < 16; ++i) arc->orientation[i] = e.orientation[i];
+    // Only the 21 doubles of an ellipse are read (the caller may pass no
+    // more), all before any write, since arc may be ellipse.
+    const double a = ellipse->semi_axis1;
+    const double b = ellipse->semi_axis2;
+    const Point3 centre = ellipse->centre;
+    double m[16];
+    for (int i = 0; i < 16; ++i) m[i] = ellipse->orientation[i];
+    arc->semi_axis1 = a;
+    arc->semi_axis2 = b;
+    arc->centre = centre;
+    for (int i = 0; i < 16; ++i) arc->orientation[i] = m[i];
     arc->start_angle = 0.0;
     arc->sweep_angle = kTwoPi;
     return f.exactly_success();
@@ -342,6 +348,18 @@ int16_t MAelextents(StatusWord *st, const ConicRec *ellipse, Point3 *low, Point3
         angles[2 * k] = tlo;
         angles[2 * k + 1] = thi;
     };
+    // On a failure at coordinate k the box keeps the coordinates before it.
+    auto fail_at = [&](int k) {
+        if (k > 0) {
+            low->x = lo[0];
+            high->x = hi[0];
+        }
+        if (k > 1) {
+            low->y = lo[1];
+            high->y = hi[1];
+        }
+        return f.set(MAFAIL).own_flag(false);
+    };
     for (int k = 0; k < 3; ++k) {
         const double ck = centre[k];
         const double A = e.orientation[4 * k] * e.semi_axis1;
@@ -359,12 +377,12 @@ int16_t MAelextents(StatusWord *st, const ConicRec *ellipse, Point3 *low, Point3
         } else {
             const double ratio = B / A;
             double t1 = MAatan(f.word(), &ratio);
-            if (!f.ok()) return f.set(MAFAIL).own_flag(false);
+            if (!f.ok()) return fail_at(k);
             double t2 = t1 + kPi;
             double s1 = 0.0, c1 = 0.0, s2 = 0.0, c2 = 0.0;
             (void)MAsincos(f.word(), &t1, &s1, &c1);
             if (f.ok()) (void)MAsincos(f.word(), &t2, &s2, &c2);
-            if (!f.ok()) return f.set(MAFAIL).own_flag(false);
+            if (!f.ok()) return fail_at(k);
             const double x1 = ck + A * c1 + B * s1;
             const double x2 = ck + A * c2 + B * s2;
             if (x2 > x1) {

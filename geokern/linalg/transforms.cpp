@@ -215,10 +215,12 @@ int16_t MAsphrec(StatusWord *st, const double *s, Point3 *p) {
     const double theta = s[1];
     const double phi = s[2];
     double st_ = 0.0, ct = 1.0, sp = 0.0, cp = 1.0;
+    // A failed theta step ends the routine with its code: the phi call would
+    // store MASUCC over it.
     (void)MAsincos(f.word(), &theta, &st_, &ct);
-    const bool first = f.succeeded();
+    if (!f.succeeded()) return f.exactly_success();
     (void)MAsincos(f.word(), &phi, &sp, &cp);
-    if (first && f.succeeded()) *p = Point3{rho * sp * ct, rho * sp * st_, rho * cp};
+    if (f.succeeded()) *p = Point3{rho * sp * ct, rho * sp * st_, rho * cp};
     return f.exactly_success();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "frame/numeric.hpp"
 #include "geokern/records.h"
 
 namespace geokern::detail {
@@ -15,10 +16,6 @@ namespace geokern::detail {
 inline constexpr double kRescaleAbove = 0x1p500;
 inline constexpr double kRescaleBelow = 0x1p-500;
 
-inline bool is_finite(const Point3 &v) noexcept {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 inline double max_abs(double a, double b) noexcept {
     const double fa = std::fabs(a);
     const double fb = std::fabs(b);
@@ -28,14 +25,19 @@ inline double max_abs(double a, double b) noexcept {
 inline double max_abs(const Point3 &v) noexcept { return max_abs(max_abs(v.x, v.y), v.z); }
 
 // The power of two e such that dividing by 2^e brings a magnitude `m` into
-// [0.5, 1); 0 when m is already of ordinary size (or zero, or not finite),
-// so ordinary inputs are never touched. Scaling by 2^-e is exact.
-inline int rescale_exponent(double m) noexcept {
+// [0.5, 1); 0 when m is zero or not finite. Scaling by 2^-e is exact.
+inline int unit_exponent(double m) noexcept {
     if (!std::isfinite(m) || m == 0.0) return 0;
-    if (m <= kRescaleAbove && m >= kRescaleBelow) return 0;
     int e = 0;
     (void)std::frexp(m, &e);
     return e;
+}
+
+// As unit_exponent, but 0 also when m is already of ordinary size, so
+// ordinary inputs are never touched.
+inline int rescale_exponent(double m) noexcept {
+    if (m <= kRescaleAbove && m >= kRescaleBelow) return 0;
+    return unit_exponent(m);
 }
 
 inline Point3 scaled(const Point3 &v, int e) noexcept {
@@ -50,7 +52,7 @@ inline Point3 direction_scaled(const Point3 &v) noexcept { return scaled(v, resc
 // to - from; when the difference of two finite points overflows, the halves
 // are subtracted instead (exact), which keeps the direction.
 inline Point3 difference(const Point3 &to, const Point3 &from) noexcept {
-    Point3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    Point3 d = sub(to, from);
     if (!is_finite(d) && is_finite(to) && is_finite(from)) {
         d = Point3{0.5 * to.x - 0.5 * from.x, 0.5 * to.y - 0.5 * from.y, 0.5 * to.z - 0.5 * from.z};
     }

@@ -10,13 +10,16 @@
 #include "geokern/solve.h"
 
 #include "frame/frame.hpp"
-#include "linear/planar_detail.hpp"
+#include "frame/numeric.hpp"
 #include "splinecore/splinecore.h"
 
 namespace {
 
 using geokern::detail::Frame;
-using namespace geokern::detail::planar;
+using geokern::detail::cross;
+using geokern::detail::dot;
+using geokern::detail::is_exact_zero;
+using geokern::detail::sub;
 
 // Below this length e x n is too short to give a well-conditioned first
 // axis in the plane, and the second candidate axis is taken instead.
@@ -26,12 +29,18 @@ constexpr double kAxisMinLength = 1.0e-6;
 // lies in it to this distance.
 constexpr double kBoxPlaneTol = 1.0e-15;
 
-// A least-squares system u = a v + b w + c counts as singular when v and w
-// are this close to affinely dependent over the points: 1 - rho^2 of their
-// correlation rho at or below it. The elimination itself only detects an
-// exactly zero pivot, which rounding hides for points in (or very near) a
-// plane parallel to u, and then returns a plane unrelated to the points.
-constexpr double kDependentRel = 1.0e-10;
+// The least-squares systems are solved about the centroid, where
+// u - mu = a (v - mv) + b (w - mw) needs only the centred second moments of
+// v and w. Such a system counts as singular when its determinant
+// cvv cww - cvw^2 is no larger than what rounding can leave of a zero one:
+// the sums carry a relative error of up to about n eps (kMomentRound), and
+// each centred coordinate an absolute one of a few eps times the largest
+// coordinate (kCoordNoise), so a spread across the fitted direction below
+// that noise is no information. The elimination alone only detects an
+// exactly zero pivot, which rounding hides.
+constexpr double kEps = 2.220446049250313e-16;
+constexpr double kMomentRound = 8.0;
+constexpr double kCoordNoise = 8.0;
 
 // Kernel classifications of BSptlnplan.
 constexpr int32_t kCoincident = 1;
@@ -43,13 +52,6 @@ constexpr int16_t kModeAbove = 2;  // diagonals extended above the top
 constexpr int16_t kModeLine = 3;   // the whole infinite diagonals
 
 constexpr int16_t kFour = 4;  // order of the 4x4 products
-
-Point3 cross(const Point3 &a, const Point3 &b) noexcept {
-    StatusWord local = MASUCC;
-    Point3 r{};
-    (void)MAcrossvc(&local, &a, &b, &r);
-    return r;
-}
 
 void identity(double *M) noexcept {
     StatusWord local = MASUCC;
@@ -68,22 +70,55 @@ bool inverse_row(const Point3 &v, const Point3 &w, double *row) noexcept {
     return true;
 }
 
-// Solves one 3x3 system of the least-squares plane. True when MAgauss
-// finds the unique solution and it is finite.
-bool solve3(const double (&A)[9], const double (&b)[3], double (&x)[3]) noexcept {
-    StatusWord local = MASUCC;
-    const int16_t n = 3;
-    const int16_t m = 1;
-    double work[12];
-    if (MAgauss(&local, &n, &m, A, b, x, work) == 0) return false;
-    return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+// Whether the centred second moments of two coordinates determine the fit
+// of the third against them; n the point count, noise2 the squared rounding
+// noise of the centred coordinates summed over the points.
+bool determined(double cvv, double cww, double cvw, double n, double noise2) noexcept {
+    const double scale = cvv * cww;
+    if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+    const double det = scale - cvw * cvw;
+    return det > kMomentRound * n * kEps * scale && det > noise2 * (cvv + cww);
 }
 
-// Whether the centred second moments of two coordinates leave them
-// independent enough to fit the third against them.
-bool independent(double cvv, double cww, double cvw) noexcept {
-    const double scale = cvv * cww;
-    return scale > 0.0 && scale - cvw * cvw > kDependentRel * scale;
+// Solves [cvv cvw; cvw cww] (a, b) = (cvu, cwu) with MAgauss. True when the
+// solution is unique and finite.
+bool solve2(double cvv, double cww, double cvw, double cvu, double cwu, double (&x)[2]) noexcept {
+    StatusWord local = MASUCC;
+    const int16_t n = 2;
+    const int16_t m = 1;
+    const double A[4] = {cvv, cvw, cvw, cww};
+    const double b[2] = {cvu, cwu};
+    double work[6];
+    if (MAgauss(&local, &n, &m, A, b, x, work) == 0) return false;
+    return std::isfinite(x[0]) && std::isfinite(x[1]);
+}
+
+// The centred least-squares fit u - mu = a (v - mv) + b (w - mw) over the
+// points, coordinates picked by the member pointers. The normal equations
+// square the conditioning of a thin point set, so the solution is refined
+// on its own residuals (kRefineSteps fixed steps), which brings a plane
+// held by exact points back to the rounding of the points themselves.
+constexpr int kRefineSteps = 2;
+
+bool fit_centred(const Point3 *pts, int32_t count, const Point3 &mean, double Point3::*u, double Point3::*v,
+                 double Point3::*w, double cvv, double cww, double cvw, double cvu, double cwu,
+                 double (&x)[2]) noexcept {
+    if (!solve2(cvv, cww, cvw, cvu, cwu, x)) return false;
+    for (int step = 0; step < kRefineSteps; ++step) {
+        double rv = 0.0, rw = 0.0;
+        for (int32_t i = 0; i < count; ++i) {
+            const double dv = pts[i].*v - mean.*v;
+            const double dw = pts[i].*w - mean.*w;
+            const double r = (pts[i].*u - mean.*u) - x[0] * dv - x[1] * dw;
+            rv += dv * r;
+            rw += dw * r;
+        }
+        double dx[2] = {};
+        if (!solve2(cvv, cww, cvw, rv, rw, dx)) break;
+        x[0] += dx[0];
+        x[1] += dx[1];
+    }
+    return std::isfinite(x[0]) && std::isfinite(x[1]);
 }
 
 bool unit(const Point3 &v, Point3 *u) noexcept {
@@ -295,22 +330,26 @@ int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const
     Frame f(st);
     const int32_t count = pts->count;
     if (count < 3) return f.set(MAFAIL).success_bit();
-    double sx = 0.0, sy = 0.0, sz = 0.0, sxx = 0.0, syy = 0.0, szz = 0.0, sxy = 0.0, sxz = 0.0, syz = 0.0;
+    const double n = static_cast<double>(count);
+    // The centroid, corrected by the mean of the first residuals, so that
+    // a coordinate shared by all points is its own mean exactly.
+    double sx = 0.0, sy = 0.0, sz = 0.0, big = 0.0;
     for (int32_t i = 0; i < count; ++i) {
         const Point3 &q = first[i];
         sx += q.x;
         sy += q.y;
         sz += q.z;
-        sxx += q.x * q.x;
-        syy += q.y * q.y;
-        szz += q.z * q.z;
-        sxy += q.x * q.y;
-        sxz += q.x * q.z;
-        syz += q.y * q.z;
+        big = std::fmax(big, std::fmax(std::fabs(q.x), std::fmax(std::fabs(q.y), std::fabs(q.z))));
     }
-    const double n = static_cast<double>(count);
-    // Centred moments for the conditioning of the three systems.
-    const Point3 mean{sx / n, sy / n, sz / n};
+    Point3 mean{sx / n, sy / n, sz / n};
+    double rx = 0.0, ry = 0.0, rz = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const Point3 q = sub(first[i], mean);
+        rx += q.x;
+        ry += q.y;
+        rz += q.z;
+    }
+    mean = Point3{mean.x + rx / n, mean.y + ry / n, mean.z + rz / n};
     double cxx = 0.0, cyy = 0.0, czz = 0.0, cxy = 0.0, cxz = 0.0, cyz = 0.0;
     for (int32_t i = 0; i < count; ++i) {
         const Point3 q = sub(first[i], mean);
@@ -321,23 +360,29 @@ int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const
         cxz += q.x * q.z;
         cyz += q.y * q.z;
     }
-    double x[3] = {};
+    const double noise = kCoordNoise * kEps * big;
+    const double noise2 = n * noise * noise;
+    double x[2] = {};
     Point3 normal{};
     Point3 origin{};
     bool solved = false;
-    if (independent(cxx, cyy, cxy) && solve3({sxx, sxy, sx, sxy, syy, sy, sx, sy, n}, {sxz, syz, sz}, x)) {
+    // z = a x + b y + c
+    if (determined(cxx, cyy, cxy, n, noise2) &&
+        fit_centred(first, count, mean, &Point3::z, &Point3::x, &Point3::y, cxx, cyy, cxy, cxz, cyz, x)) {
         solved = unit({x[0], x[1], -1.0}, &normal);
-        origin = {0.0, 0.0, x[2]};
+        origin = {0.0, 0.0, mean.z - x[0] * mean.x - x[1] * mean.y};
     }
-    if (!solved && independent(cyy, czz, cyz) &&
-        solve3({syy, syz, sy, syz, szz, sz, sy, sz, n}, {sxy, sxz, sx}, x)) {
+    // x = a y + b z + c
+    if (!solved && determined(cyy, czz, cyz, n, noise2) &&
+        fit_centred(first, count, mean, &Point3::x, &Point3::y, &Point3::z, cyy, czz, cyz, cxy, cxz, x)) {
         solved = unit({-1.0, x[0], x[1]}, &normal);
-        origin = {x[2], 0.0, 0.0};
+        origin = {mean.x - x[0] * mean.y - x[1] * mean.z, 0.0, 0.0};
     }
-    if (!solved && independent(cxx, czz, cxz) &&
-        solve3({sxx, sxz, sx, sxz, szz, sz, sx, sz, n}, {sxy, syz, sy}, x)) {
+    // y = a x + b z + c
+    if (!solved && determined(cxx, czz, cxz, n, noise2) &&
+        fit_centred(first, count, mean, &Point3::y, &Point3::x, &Point3::z, cxx, czz, cxz, cxy, cyz, x)) {
         solved = unit({x[0], -1.0, x[1]}, &normal);
-        origin = {0.0, x[2], 0.0};
+        origin = {0.0, mean.y - x[0] * mean.x - x[1] * mean.z, 0.0};
     }
     if (!solved) {
         // Coincident points have no plane at all; any other set whose three

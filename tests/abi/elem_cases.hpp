@@ -76,6 +76,10 @@ class Lines {
 public:
     void add(const char *name, std::initializer_list<double> args, std::initializer_list<double> results,
              StatusWord st, int flag = -1) {
+        add_vectors(name, args, results, st, flag);
+    }
+    void add_vectors(const char *name, const std::vector<double> &args, const std::vector<double> &results,
+                     StatusWord st, int flag = -1) {
         std::string line = name;
         for (double a : args) line += ' ' + hex(a);
         line += " ->";

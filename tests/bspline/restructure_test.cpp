@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bspline_fixture.hpp"
+#include "curve_fixture.hpp"
 #include "geokern/bspline.h"
 #include "trace_log.hpp"
 
@@ -392,6 +392,58 @@ TEST(CurveJoin, JoinsMeetingCurvesAndRefusesGaps) {
     EXPECT_EQ(st, MAFAIL);
     EXPECT_EQ(j2.c.order, -1);
     EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MAFAIL, "MAbcconcat"}}));
+}
+
+// ---- record checks ----
+
+TEST(CurveRecords, CopySplitJoinAndMidpointRefuseAKnotCountThatDisagrees) {
+    // A well-formed cubic whose knot_count is then set one off either way:
+    // the arrays would be walked with the wrong length.
+    for (int32_t off : {-1, 1}) {
+        SCOPED_TRACE(off);
+        Curve bad(3, {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0}}, {0, 0, 0, 0.5, 1, 1, 1});
+        bad.c.knot_count += off;
+        const Curve good(2, {{4, 0, 0}, {5, 0, 0}}, {0, 0, 1, 1});
+        TraceLog log;
+        StatusWord st = 0;
+
+        Curve out;
+        Curve::room(out, 8, 12);
+        EXPECT_EQ(MAbccopy(&st, &bad.c, &out.c), 1);  // always true
+        EXPECT_EQ(st, MABADARG);
+        EXPECT_EQ(out.c.order, -1);
+        EXPECT_EQ(out.knots[0], kSentinel);
+
+        Curve p1, p2;
+        Curve::room(p1, 8, 12);
+        Curve::room(p2, 8, 12);
+        int16_t which = -1;
+        const double u = 0.25;
+        EXPECT_EQ(MAbcusplit(&st, &bad.c, &u, &which, &p1.c, &p2.c), 0);
+        EXPECT_EQ(st, MABADARG);
+        EXPECT_EQ(which, -1);
+        EXPECT_EQ(p1.c.order, -1);
+        EXPECT_EQ(p2.c.order, -1);
+
+        Curve j;
+        Curve::room(j, 12, 16);
+        EXPECT_EQ(MAbcconcat(&st, &bad.c, &good.c, &j.c), 0);
+        EXPECT_EQ(st, MABADARG);
+        EXPECT_EQ(MAbcconcat(&st, &good.c, &bad.c, &j.c), 0);
+        EXPECT_EQ(st, MABADARG);
+        EXPECT_EQ(j.c.order, -1);
+
+        Point3 mid{kSentinel, kSentinel, kSentinel};
+        EXPECT_EQ(MAbcmidpt(&st, &bad.c, &mid), 0);
+        EXPECT_EQ(st, MABADARG);
+        EXPECT_EQ(mid.x, kSentinel);
+
+        EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MABADARG, "MAbccopy"},
+                                                          {MABADARG, "MAbcusplit"},
+                                                          {MABADARG, "MAbcconcat"},
+                                                          {MABADARG, "MAbcconcat"},
+                                                          {MABADARG, "MAbcmidpt"}}));
+    }
 }
 
 // ---- cyclic ----

@@ -338,8 +338,12 @@ TEST(ArToBc, FailuresRestoreTheKernelTolerance) {
     ConicRec nan_sweep = conic(1.0, 1.0, {0, 0, 0}, 0.0, kNaN);
     ConicRec nan_centre = conic(1.0, 1.0, {kNaN, 0, 0}, 0.0, kTwoPi);
     ConicRec huge_start = conic(0.5, 0.5, {0, 0, 0}, 1e300, 2.0);
+    // A tiny first axis would make the arc look like a point of no length.
+    ConicRec nan_second = conic(1e-12, kNaN, {0, 0, 0}, 0.0, 1.0);
+    ConicRec inf_second = conic(1e-12, -std::numeric_limits<double>::infinity(), {0, 0, 0}, 0.0, 1.0);
     const Case cases[] = {{"NaN axis", nan_axis},     {"NaN start", nan_start},       {"infinite start", inf_start},
-                          {"NaN sweep", nan_sweep},   {"NaN centre", nan_centre}};
+                          {"NaN sweep", nan_sweep},   {"NaN centre", nan_centre},     {"NaN second axis", nan_second},
+                          {"infinite second axis", inf_second}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         bstest::Curve out;
@@ -436,6 +440,8 @@ TEST(PyFrAr, EqualAngularSteps) {
                           {"negative step", 0.3, kHalfPi, -kPi / 8.0, 5, 0.3 + kHalfPi},
                           {"clockwise", 1.0, -2.0, 0.3, 8, -1.0},
                           {"step beyond the sweep", 0.0, 0.5, 1.0, 2, 0.5},
+                      {"step beyond the reach of the sine", 0.3, kHalfPi, 1e11, 2, 0.3 + kHalfPi},
+                      {"infinite step", 0.3, -kHalfPi, std::numeric_limits<double>::infinity(), 2, 0.3 - kHalfPi},
                           {"full turn", 0.0, kTwoPi, kTwoPi / 12.0, 13, kTwoPi}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -447,7 +453,8 @@ TEST(PyFrAr, EqualAngularSteps) {
         ASSERT_EQ(out.seq.count, k.count);
         const double sigma = std::copysign(std::fabs(k.step), k.sweep);
         for (int32_t i = 0; i + 1 < k.count; ++i) {
-            expect_point(out.pts[static_cast<size_t>(i)], point_at(c, k.start + i * sigma), 1e-13);
+            const double t = i == 0 ? k.start : k.start + i * sigma;
+            expect_point(out.pts[static_cast<size_t>(i)], point_at(c, t), 1e-13);
         }
         expect_point(out.pts[static_cast<size_t>(k.count - 1)], point_at(c, k.last), 1e-13);
         expect_point(out.pts[static_cast<size_t>(k.count)], gktest::kSentinelPt);

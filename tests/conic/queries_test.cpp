@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "../bspline/bspline_fixture.hpp"
@@ -502,6 +504,34 @@ TEST(ElAreaElToAr, WholeEllipse) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(e.orientation[i], before.orientation[i]);
 }
 
+// A caller may hand the whole-ellipse routines a block of just 21 doubles
+// (semi-axes, centre, orientation); nothing past it is read. The block ends
+// exactly where its heap allocation does, so a read beyond it is caught
+// under the address sanitizer.
+TEST(ElAreaElToAr, WholeEllipseRoutinesReadOnly21Doubles) {
+    const ConicRec src = conic(2.0, 3.0, {1, 2, 3}, 0.0, kTwoPi, 0.1, 0.2, 0.3);
+    const std::unique_ptr<double[]> block(new double[21]);
+    std::memcpy(block.get(), &src, 21 * sizeof(double));
+    const auto *e = reinterpret_cast<const ConicRec *>(block.get());
+    StatusWord st = 0;
+    ConicRec arc{};
+    EXPECT_EQ(MAeltoar(&st, e, &arc), 1);
+    EXPECT_EQ(arc.semi_axis2, 3.0);
+    EXPECT_EQ(arc.orientation[10], src.orientation[10]);
+    EXPECT_EQ(arc.sweep_angle, kTwoPi);
+    double area = 0.0;
+    EXPECT_EQ(MAelarea(&st, e, &area), 1);
+    Point3 lo{}, hi{}, p{};
+    double ang[6];
+    EXPECT_EQ(MAelextents(&st, e, &lo, &hi, ang), 1);
+    const double t = 1.0;
+    EXPECT_EQ(MAangptel(&st, &t, e, &p), 1);
+    expect_point(p, point_at(src, 1.0), 1e-14);
+    double back = 0.0;
+    EXPECT_EQ(MAptwcangel(&st, &p, e, &back), 1);
+    EXPECT_NEAR(back, 1.0, 1e-14);
+}
+
 // ---- extents ----
 
 struct Box {
@@ -578,6 +608,19 @@ TEST(ElExtents, NotFiniteRecordFails) {
     EXPECT_EQ(st, MAFAIL);
     ASSERT_GE(log.count(), 1);
     EXPECT_EQ(log.entries().back(), (TraceEntry{MAFAIL, "MAelextents"}));
+
+    // A failure at y keeps the box's x, leaves y and z unwritten.
+    e = conic(2.0, 1.0, {1, 0, 0});
+    e.orientation[4] = kNaN;
+    lo = hi = gktest::kSentinelPt;
+    std::fill(ang, ang + 6, gktest::kSentinel);
+    EXPECT_EQ(MAelextents(&st, &e, &lo, &hi, ang), 0);
+    EXPECT_EQ(st, MAFAIL);
+    expect_point(lo, {-1.0, gktest::kSentinel, gktest::kSentinel}, 1e-15);
+    expect_point(hi, {3.0, gktest::kSentinel, gktest::kSentinel}, 1e-15);
+    EXPECT_NEAR(ang[0], kPi, 1e-15);
+    EXPECT_EQ(ang[1], 0.0);
+    for (int i = 2; i < 6; ++i) EXPECT_EQ(ang[i], gktest::kSentinel);
 }
 
 TEST(ArExtents, QuarterArc) {

@@ -170,10 +170,13 @@ TEST(AxisRotmx, TurnsTheVectorOntoTheAxis) {
         for (const Point3 &v : vs) {
             SCOPED_TRACE(std::string(r.name) + " of (" + std::to_string(v.x) + ", " + std::to_string(v.y) +
                          ", " + std::to_string(v.z) + ")");
-            // Skip the vectors already along this routine's axis; the fallback
-            // table below covers them.
+            // Skip the vectors already along this routine's axis (for
+            // MAzrotmx: within its absolute tolerance on |e x v|^2, which
+            // tiny vectors always are); the fallback table below covers them.
             const Point3 c = gktest::cross3(r.axis, v);
             if (c.x == 0.0 && c.y == 0.0 && c.z == 0.0) continue;
+            const double c2 = c.x * c.x + c.y * c.y + c.z * c.z;
+            if (std::string(r.name) == "MAzrotmx" && !(c2 > 1.401298464324817e-45)) continue;
             double M[16];
             StatusWord st = 0;
             ASSERT_EQ(r.fn(&st, &v, M), 1);
@@ -205,6 +208,10 @@ TEST(AxisRotmx, ParallelVectorsUseTheFixedMatrices) {
         // |e x v|^2 = 1e-46 is within MAzrotmx's parallel tolerance.
         {"z of (1e-23, 0, 1)", MAzrotmx, {1e-23, 0, 1}, id},
         {"z of (0, 1e-23, -1)", MAzrotmx, {0, 1e-23, -1}, {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}},
+        // The tolerance applies to the vector as given, whatever its scale.
+        {"z of (1e-200, 0, 1e-200)", MAzrotmx, {1e-200, 0, 1e-200}, id},
+        {"z of (0, 1e-200, -1e-200)", MAzrotmx, {0, 1e-200, -1e-200},
+         {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}},
     };
     for (const FallbackCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +235,27 @@ TEST(AxisRotmx, ZRotationJustOutsideTheToleranceIsARealRotation) {
     ASSERT_EQ(MAzrotmx(&st, &v, M), 1);
     EXPECT_EQ(st, MASUCC);
     gktest::expect_near4(M, Mat4{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}, 1e-12);
+}
+
+TEST(AxisRotmx, ZRotationOfTinyVectorsAcrossZIsZeroAtEveryScale) {
+    // |e x v|^2 is within the tolerance for both, so both count as parallel
+    // to z, and with a zero z component they have no direction to turn.
+    struct Case {
+        const char *name;
+        Point3 v;
+    };
+    const Case cases[] = {{"(1e-30, 0, 0)", {1e-30, 0, 0}}, {"(1e-200, 0, 0)", {1e-200, 0, 0}},
+                          {"(0, -1e-250, 0)", {0, -1e-250, 0}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point3 v = c.v;
+        double M[16];
+        fill(M);
+        StatusWord st = 0;
+        EXPECT_EQ(MAzrotmx(&st, &v, M), 0);
+        EXPECT_EQ(st, MAZDIV);
+        expect_untouched(M);
+    }
 }
 
 TEST(AxisRotmx, VectorsWithoutADirectionGiveZdiv) {

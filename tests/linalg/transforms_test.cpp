@@ -456,4 +456,31 @@ TEST(Conversions, SphericalWhenTheLengthRoundsBelowTheHeight) {
     EXPECT_EQ(log.entries(), want);
 }
 
+TEST(Conversions, SphericalWithAnAzimuthThatCannotBeReducedFails) {
+    // The azimuth's sine and cosine fail first; the polar angle's call must
+    // not store MASUCC over that code.
+    struct Case {
+        const char *name;
+        double s[3];
+    };
+    const Case cases[] = {
+        {"NaN azimuth", {2.0, std::numeric_limits<double>::quiet_NaN(), 0.0}},
+        {"huge azimuth", {2.0, 1e12, 0.5}},
+        {"infinite azimuth", {1.0, -std::numeric_limits<double>::infinity(), 1.0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceLog log;
+        Point3 p = kUnset;
+        StatusWord st = 0;
+        EXPECT_EQ(MAsphrec(&st, c.s, &p), 0);
+        EXPECT_EQ(st, MAFAIL);
+        EXPECT_EQ(p.x, kSentinel);
+        EXPECT_EQ(p.y, kSentinel);
+        EXPECT_EQ(p.z, kSentinel);
+        const std::vector<TraceEntry> want{{MAFAIL, "MAsincos"}, {MAFAIL, "MAsphrec"}};
+        EXPECT_EQ(log.entries(), want);
+    }
+}
+
 }  // namespace

@@ -1,9 +1,11 @@
 // Vector arithmetic, lengths, unit vectors and the angle routines.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "geokern/elem.h"
 #include "geokern/linalg.h"
 #include "point_checks.hpp"
 #include "trace_log.hpp"
@@ -148,6 +150,80 @@ TEST(VectorLength, LengthsAndUnitVectors) {
     }
 }
 
+TEST(VectorLength, ComponentsBeyondTheRangeOfTheirSquares) {
+    // Squares of these components overflow or underflow; the lengths and
+    // directions are those of the vectors all the same.
+    const double sub = 0x1p-1074;  // the smallest subnormal
+    struct Case {
+        const char *name;
+        Point3 v;
+        double len;
+    } const cases[] = {
+        {"1e200 along x", {1e200, 0, 0}, 1e200},
+        {"3e200, 4e200", {0, -3e200, 4e200}, 5e200},
+        {"largest doubles", {0, 0, -1.7976931348623157e308}, 1.7976931348623157e308},
+        {"1e-200 along x", {1e-200, 0, 0}, 1e-200},
+        {"3e-170, 4e-170", {3e-170, 0, -4e-170}, 5e-170},
+        {"subnormal 3, 4", {3 * sub, 4 * sub, 0}, 5 * sub},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusWord st = 0;
+        double d = kSentinel;
+        EXPECT_EQ(MAlenvc(&st, &c.v, &d), 1);
+        EXPECT_NEAR(d, c.len, kLengthRel * c.len);
+
+        const Point3 want{c.v.x / c.len, c.v.y / c.len, c.v.z / c.len};
+        Point3 u{kSentinel, kSentinel, kSentinel};
+        EXPECT_EQ(MAunitvc(&st, &c.v, &u), 1);
+        EXPECT_EQ(st, MASUCC);
+        expect_point(u, want, kLengthRel);
+
+        const double s = 3.0;
+        Point3 p{kSentinel, kSentinel, kSentinel};
+        EXPECT_EQ(MAptonvc(&st, &c.v, &s, &p), 1);
+        EXPECT_EQ(st, MASUCC);
+        expect_point(p, {s * want.x, s * want.y, s * want.z}, 3 * kLengthRel);
+    }
+    // A length beyond the largest double is infinite, its direction is not.
+    const Point3 v{1.5e308, -1.5e308, 1.5e308};
+    StatusWord st = 0;
+    double d = 0.0;
+    EXPECT_EQ(MAlenvc(&st, &v, &d), 1);
+    EXPECT_TRUE(std::isinf(d));
+    Point3 u{};
+    EXPECT_EQ(MAunitvc(&st, &v, &u), 1);
+    const double third = 1.0 / std::sqrt(3.0);
+    expect_point(u, {third, -third, third}, kLengthRel);
+}
+
+TEST(VectorLength, OrdinaryLengthsAreThoseOfThePlainFormula) {
+    // Where the sum of squares neither overflows nor underflows the length
+    // is MAsqrt of it, bit for bit.
+    uint64_t state = 7;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int e = static_cast<int>(next() % 300) - 150;
+        const Point3 v{std::ldexp(static_cast<double>(next()) * 0x1p-53 - 0.5, e),
+                       std::ldexp(static_cast<double>(next()) * 0x1p-53 - 0.5, e),
+                       std::ldexp(static_cast<double>(next()) * 0x1p-53 - 0.5, e)};
+        double sq = v.x * v.x + v.y * v.y + v.z * v.z;
+        StatusWord st = 0;
+        const double want = MAsqrt(&st, &sq);
+        double d = 0.0;
+        ASSERT_EQ(MAlenvc(&st, &v, &d), 1);
+        ASSERT_EQ(d, want) << v.x << " " << v.y << " " << v.z;
+        Point3 u{};
+        ASSERT_EQ(MAunitvc(&st, &v, &u), 1);
+        ASSERT_EQ(u.x, v.x / want);
+        ASSERT_EQ(u.y, v.y / want);
+        ASSERT_EQ(u.z, v.z / want);
+    }
+}
+
 TEST(VectorLength, PointAlongVector) {
     StatusWord st = 0;
     Point3 v{0, 0, 2};
@@ -233,9 +309,6 @@ TEST(VectorAngle, SineAndCosineAreTheQuotientsNotRecomputed) {
 TEST(VectorAngle, DegenerateVectorsLeaveTheRecord) {
     const Point3 zero{0, 0, 0};
     const Point3 x{1, 0, 0};
-    // Each square underflows, so the lengths are 0.0 although the components
-    // are not.
-    const Point3 underflow{1e-170, 0, 0};
     struct Case {
         const char *name;
         Point3 u, v;
@@ -243,7 +316,6 @@ TEST(VectorAngle, DegenerateVectorsLeaveTheRecord) {
         {"u zero", zero, x},
         {"v zero", x, zero},
         {"both zero", zero, zero},
-        {"squares underflow", underflow, x},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +326,33 @@ TEST(VectorAngle, DegenerateVectorsLeaveTheRecord) {
         EXPECT_EQ(st, MAZDIV);
         expect_untouched(a);
         EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MAZDIV, "MAang2vc"}}));
+    }
+}
+
+TEST(VectorAngle, VectorsWhoseProductsOverflowOrUnderflow) {
+    // Only the directions count: the angle of huge or tiny vectors is that
+    // of their directions. The sense tolerance stays absolute, so a tiny
+    // clockwise turn counts as no turn at every scale.
+    const double h = std::sqrt(0.5);
+    const AngleCase cases[] = {
+        {"huge, 45 degrees", {1e200, 0, 0}, {1e200, 1e200, 0}, kPi / 4, h, h},
+        {"huge, clockwise", {1e200, 0, 0}, {0, -3e250, 0}, 3 * kPi / 2, -1, 0},
+        {"huge and tiny", {0, 0, 1e300}, {-1e-300, 0, 0}, 3 * kPi / 2, -1, 0},
+        {"tiny, a right angle", {1e-200, 0, 0}, {0, 1e-200, 0}, kPi / 2, 1, 0},
+        {"tiny, opposite", {0, 2e-170, 0}, {0, -1e-180, 0}, kPi, 0, -1},
+        {"tiny against unit", {1e-170, 0, 0}, {1, 0, 0}, 0, 0, 1},
+        {"tiny clockwise, products in range", {1e-100, 0, 0}, {0, -1e-100, 0}, kPi / 2, 1, 0},
+        {"tiny clockwise, products underflow", {1e-170, 0, 0}, {0, -1e-170, 0}, kPi / 2, 1, 0},
+    };
+    for (const AngleCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusWord st = 0;
+        AngleRec a{kSentinel, kSentinel, kSentinel};
+        EXPECT_EQ(MAang2vc(&st, &c.u, &c.v, &a), 1);
+        EXPECT_EQ(st, MASUCC);
+        EXPECT_NEAR(a.angle, c.angle, kAngleTol);
+        EXPECT_NEAR(a.sine, c.sine, kLengthRel);
+        EXPECT_NEAR(a.cosine, c.cosine, kLengthRel);
     }
 }
 
@@ -372,6 +471,10 @@ TEST(ReferenceAngle, Table) {
         {"opposite", {1, 2, 3}, {-1, -2, -3}, {0, 0, 1}, 0, MADGNRT},
         {"zero u", {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0, MADGNRT},
         {"zero v", {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, 0, MADGNRT},
+        // Lengths and products beyond the double range: only directions count.
+        {"huge, about -z", {1e200, 0, 0}, {0, 1e200, 0}, {0, 0, -1}, 3 * kPi / 2, MASUCC},
+        {"tiny, 135 degrees", {1e-200, 0, 0}, {-1e-190, 1e-190, 0}, {0, 0, 1}, 3 * kPi / 4, MASUCC},
+        {"tiny parallel", {1e-200, 0, 0}, {3e-190, 0, 0}, {0, 0, 1}, 0, MADGNRT},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -113,8 +113,13 @@ TEST(Clip, Table) {
         {"along y", {0.25, -3, 0.75}, {0.25, -1, 0.75}, MASUCC, 1.5, 2, {0.25, 0, 0.75}, {0.25, 1, 0.75}},
         {"along z", {0.25, 0.75, 3}, {0.25, 0.75, 4}, MASUCC, -3, -2, {0.25, 0.75, 0}, {0.25, 0.75, 1}},
         // Through two opposite corners: every face plane meets the line at a
-        // corner; the first three crossings are kept and still span it.
+        // corner.
         {"space diagonal", {0, 0, 0}, {2, 2, 2}, MASUCC, 0, 0.5, {0, 0, 0}, {1, 1, 1}},
+        // Enters at a corner, where three faces meet it, and leaves through
+        // the opposite face: the exit is kept.
+        {"corner entry, face exit", {-0.2, -0.3, -1}, {0, 0, 0}, MASUCC, 1, 2, {0, 0, 0}, {0.2, 0.3, 1}},
+        {"face entry, corner exit", {0.8, 0.7, 0}, {1, 1, 1}, MASUCC, 0, 1, {0.8, 0.7, 0}, {1, 1, 1}},
+        {"edge entry, face exit", {0, 0, 0.5}, {0.5, 0.25, 1}, MASUCC, 0, 1, {0, 0, 0.5}, {0.5, 0.25, 1}},
         {"along an edge", {0, 0, -1}, {0, 0, 0}, MASUCC, 1, 2, {0, 0, 0}, {0, 0, 1}},
         {"touches an edge", {2, 0, 0.5}, {0, 2, 0.5}, MASUCC, 0.5, 0.5, {1, 1, 0.5}, {1, 1, 0.5}},
         {"touches a corner", {2, 0, 0}, {1, 1, 1}, MASUCC, 1, 1, {1, 1, 1}, {1, 1, 1}},

@@ -427,6 +427,64 @@ TEST(LeastSquaresPlane, SystemsInOrderAndDegenerateSets) {
     }
 }
 
+// Distance of q from the fitted plane through pp with unit normal nn.
+double plane_distance(const Point3 &q, const Point3 &pp, const Point3 &nn) {
+    return std::fabs(dot(nn, Point3{q.x - pp.x, q.y - pp.y, q.z - pp.z}));
+}
+
+TEST(LeastSquaresPlane, ThinSliversInATiltedPlane) {
+    // Four points of the plane through p0 with normal (1, 2, 3) / sqrt(14):
+    // a rectangle one long and delta wide. Every coordinate projection of it
+    // is as thin, but the plane is well defined down to widths far below
+    // any noise a caller's data has.
+    const double l = std::sqrt(14.0);
+    const Point3 n{1 / l, 2 / l, 3 / l};
+    const double m = std::sqrt(5.0);
+    const Point3 d{2 / m, -1 / m, 0};                                     // n x z, made unit
+    const Point3 e{n.y * d.z - n.z * d.y, n.z * d.x - n.x * d.z, n.x * d.y - n.y * d.x};  // n x d
+    const Point3 p0{0.3, -0.2, 0.5};
+    for (double delta : {1e-4, 1e-6, 1e-8}) {
+        SCOPED_TRACE(delta);
+        std::vector<Point3> pts;
+        for (double a : {0.0, 1.0}) {
+            for (double b : {0.0, delta}) {
+                pts.push_back({p0.x + a * d.x + b * e.x, p0.y + a * d.y + b * e.y, p0.z + a * d.z + b * e.z});
+            }
+        }
+        const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
+        Point3 pp{}, nn{};
+        PlaneRec plane{&pp, &nn};
+        const double tol = 1e-12;
+        StatusWord st = 0;
+        ASSERT_EQ(MAlsqrpl(&st, pts.data(), &seq, &tol, &plane), 1);
+        EXPECT_EQ(st, MASUCC);
+        // Parallel to n (either sense), to the rounding of the points over delta.
+        const Point3 c{nn.y * n.z - nn.z * n.y, nn.z * n.x - nn.x * n.z, nn.x * n.y - nn.y * n.x};
+        EXPECT_LT(std::sqrt(dot(c, c)), 1e-15 / delta);
+        for (const Point3 &q : pts) EXPECT_LT(plane_distance(q, pp, nn), 1e-14);
+    }
+}
+
+TEST(LeastSquaresPlane, ExactPlaneFarFromTheOrigin) {
+    // 50 points of z = 0.5 x + 0.25 y + 3 around (1e6, 1e6), all exact in
+    // doubles: the fitted plane holds each of them to rounding.
+    std::vector<Point3> pts;
+    for (int i = 0; i < 50; ++i) {
+        const double x = 1e6 + (i % 7), y = 1e6 + 3 * (i / 7) - (i % 3);
+        pts.push_back({x, y, 0.5 * x + 0.25 * y + 3});
+    }
+    const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
+    Point3 pp{}, nn{};
+    PlaneRec plane{&pp, &nn};
+    const double tol = 0.0;
+    StatusWord st = 0;
+    ASSERT_EQ(MAlsqrpl(&st, pts.data(), &seq, &tol, &plane), 1);
+    EXPECT_EQ(st, MASUCC);
+    const double l = std::sqrt(0.25 + 0.0625 + 1);
+    expect_point(nn, {0.5 / l, 0.25 / l, -1 / l}, 1e-14);
+    for (const Point3 &q : pts) EXPECT_LT(plane_distance(q, pp, nn), 1e-8);
+}
+
 // On noisy samples of a plane, the fit is the least-squares solution of its
 // first system: no other plane z = a x + b y + c has smaller vertical
 // residuals, and it is close to the plane sampled.

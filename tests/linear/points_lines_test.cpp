@@ -406,14 +406,15 @@ TEST(PointAlongLine, SignedDistance) {
     const std::vector<TraceEntry> want{{MAFAIL, "MAptalln"}};
     EXPECT_EQ(log.entries(), want);
 
-    // A point 5e-200 from the start: t is not 0, but the direction towards
-    // it has no representable length. No result rather than a wrong one.
+    // A point 5e-200 from the start: t is not 0, and the direction towards
+    // it has a length although its squares underflow, so the result lies
+    // 5e-200 + 1 from the start along the line.
     const Line o({0, 0, 0}, {3, 4, 0});
     const Point3 tiny{3e-200, 4e-200, 0};
     st = 0;
-    EXPECT_EQ(MAptalln(&st, &o.rec, &tiny, &sign, &dist, &r), 0);
-    EXPECT_EQ(st, MAZDIV);
-    expect_point(r, kUntouched);
+    EXPECT_EQ(MAptalln(&st, &o.rec, &tiny, &sign, &dist, &r), 1);
+    EXPECT_EQ(st, MASUCC);
+    expect_point(r, {0.6, 0.8, 0.0}, 1e-15);
 }
 
 TEST(PointAtParameter, NoClamping) {

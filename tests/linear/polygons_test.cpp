@@ -126,6 +126,27 @@ TEST(PointInPolygon, Table) {
     }
 }
 
+TEST(PointInPolygon, EdgeLyingOnTheRay) {
+    // The edge (0, 1)-(0, 2) lies on the ray from (0, 0.6) (the frame is the
+    // identity, so local coordinates are exact). Its neighbours on the same
+    // side make the boundary touch the ray there: no crossing, outside. On
+    // opposite sides it crosses once: inside.
+    const std::vector<Point3> touch{{1, 0.5, 0}, {0, 1, 0}, {0, 2, 0}, {1, 2.5, 0}, {2, 1.5, 0}};
+    const std::vector<Point3> cross{{-1, 0.5, 0}, {0, 1, 0}, {0, 2, 0}, {1, 2.5, 0}, {1, -1, 0}, {-1, -1, 0}};
+    const struct {
+        const char *name;
+        const std::vector<Point3> &poly;
+        int16_t pos;
+    } cases[] = {{"boundary turns back", touch, -1}, {"boundary crosses", cross, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Polygon pg(close(c.poly));
+        StatusWord st = 0;
+        EXPECT_EQ(position({0, 0.6, 0}, pg, 1e-9, &st), c.pos);
+        EXPECT_EQ(st, MASUCC);
+    }
+}
+
 // The answer does not depend on where the polygon lies in space: the same
 // cases after rigid motions (the first vertex then also falls on the ray's
 // line for some of them, which turns the frame).

@@ -106,8 +106,9 @@ GK_API int16_t GK_CDECL MAuvcnrbc(StatusWord *st, const BspCurve *curve, const d
 GK_API int16_t GK_CDECL MAbcendpts(StatusWord *st, const BspCurve *curve, Point3 *start, Point3 *end);
 
 /** The curve's midpoint as the kernel defines it (BScvmidpt: the point at
- * half the arc length). MAFAIL when the kernel refuses the curve or does not
- * converge (mid untouched). True only with MASUCC. */
+ * half the arc length). MABADARG for a record outside the limits above;
+ * MAFAIL when the kernel refuses the curve or does not converge (mid
+ * untouched either way). True only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcmidpt(StatusWord *st, const BspCurve *curve, Point3 *mid);
 
 /** *count geometric points at evenly spaced parameters from *u_start to
@@ -123,6 +124,105 @@ GK_API int16_t GK_CDECL MAbcpyeval(StatusWord *st, const BspCurve *curve, const 
 
 /* ---- Polynomial and knot forms ---- */
 
+/* Expanded and unexpanded forms. A curve of order k with n interior knots
+ * (strictly inside (0, 1)) has the full knot vector of 2k + n knots: k
+ * leading knots, the interior knots, k trailing knots; clamped: 0 and 1
+ * repeated k times; periodic: 0 at index k - 1, 1 at index k + n and the
+ * knots beyond continuing the interior knots with period 1. A closed
+ * polygon of n poles (the last repeats the first) expands to the periodic
+ * pole array of its n - 1 distinct poles with h1 = k/2 - 1 (rounded down
+ * k/2) poles wrapped from its end in front and k - 1 - h1 from its start
+ * behind: k + n - 2 poles. Orders and flags are 16-bit, counts 32-bit. */
+
+/** Output doubles of MAbcucoeffs: k per coordinate row, 3 rows (4 when
+ * rational). */
+#define GK_BCUCOEFFS_SIZE(order, rational) ((rational) ? 4 * (order) : 3 * (order))
+/** Knots written by MAbcukexpand: 2k + n. */
+#define GK_BCUKEXPAND_KNOTS(order, n) (2 * (order) + (n))
+/** Interior knots written by MAbcukunexpand: m - 2k. */
+#define GK_BCUKUNEXPAND_KNOTS(order, m) ((m) - 2 * (order))
+/** Poles (and weights) written by MAbcupexpand: k + n - 2. */
+#define GK_BCUPEXPAND_POLES(order, n) ((order) + (n) - 2)
+/** Poles (and weights) written by MAbcupunexpand: N - k + 2. */
+#define GK_BCUPUNEXPAND_POLES(order, N) ((N) - (order) + 2)
+
+/** Power-basis coefficients of a single Bezier span of order k: with
+ * p = k - 1 and t in [0, 1] over the span, the coefficient of t^(p-j) is
+ * sum_{i=0}^{p-j} (-1)^(p-j-i) C(p, p-j) C(p-j, i) P_i. Written as one row
+ * of k doubles per coordinate (x, y, z, and for a rational curve the
+ * weight), each row from t^(k-1) down to the constant term; the rows of a
+ * rational curve are the homogeneous numerators (w x, w y, w z) and the
+ * weight polynomial. Only the first k poles (and weights) are read.
+ *   curve   in   one Bezier span, for example a piece of MAbcbezsplit
+ *   coeffs  out  GK_BCUCOEFFS_SIZE(order, is_rational) doubles
+ * Status: MASUCC; MAFAIL for an order outside 2 to 16, MABADARG for fewer
+ * poles than the order (nothing written). Own flag. */
+GK_API int16_t GK_CDECL MAbcucoeffs(StatusWord *st, const BspCurve *curve, double *coeffs);
+
+/** The full knot vector of order *order with the *n interior knots, in the
+ * clamped (*periodic 0) or periodic (non-zero) form above; writes
+ * 2k + n knots (GK_BCUKEXPAND_KNOTS) and that count to *knot_count. Fewer
+ * interior knots than k - 1 still give the periodic continuation.
+ * `knots` may be `interior` (expanded in place; it then needs room for
+ * 2k + n values).
+ * Status: MASUCC; MABADARG (false, nothing written) for an order below 1,
+ * a negative n, or a knot count beyond the 32-bit range. True otherwise. */
+GK_API int16_t GK_CDECL MAbcukexpand(StatusWord *st, const int16_t *order, const int16_t *periodic,
+                                     const int32_t *n, const double *interior, int32_t *knot_count,
+                                     double *knots);
+
+/** The interior knots of a full knot vector of *knot_count = m knots and
+ * order k: knots k to m - k - 1, their count m - 2k in *n
+ * (GK_BCUKUNEXPAND_KNOTS). `interior` may be `knots` (in place).
+ * Status: MASUCC; MABADARG (false, nothing written) for an order below 1
+ * or fewer than 2k knots. True otherwise. */
+GK_API int16_t GK_CDECL MAbcukunexpand(StatusWord *st, const int16_t *order, const int32_t *knot_count,
+                                       const double *knots, int32_t *n, double *interior);
+
+/** The periodic pole array of the closed polygon of *n poles (the last
+ * repeating the first) for order k, as described above: k + n - 2 poles
+ * (GK_BCUPEXPAND_POLES) and their count in *pole_count; with *rational
+ * non-zero the weights the same way. For order 4 the polygon A, B, C, D, A
+ * gives D, A, B, C, D, A, B. `poles_out` may be `poles` and `weights_out`
+ * `weights` (in place, with room for the result).
+ * Status: MASUCC; MABADARG (false, nothing written) for an order below 2,
+ * fewer than 2 polygon poles, or a count beyond the 32-bit range. True
+ * otherwise. */
+GK_API int16_t GK_CDECL MAbcupexpand(StatusWord *st, const int16_t *order, const int16_t *rational,
+                                     const int32_t *n, const Point3 *poles, const double *weights,
+                                     int32_t *pole_count, Point3 *poles_out, double *weights_out);
+
+/** The closed polygon of a periodic pole array of *pole_count = N poles and
+ * order k: n = N - k + 2 poles (GK_BCUPUNEXPAND_POLES), pole i being input
+ * pole h1 + i, so the last equals the first; the weights likewise when
+ * *rational is non-zero. The outputs may be the inputs (in place).
+ * Status: MASUCC; MABADARG (false, nothing written) for an order below 2 or
+ * fewer than k poles. True otherwise. */
+GK_API int16_t GK_CDECL MAbcupunexpand(StatusWord *st, const int16_t *order, const int16_t *rational,
+                                       const int32_t *pole_count, const Point3 *poles, const double *weights,
+                                       int32_t *n, Point3 *poles_out, double *weights_out);
+
+/** Evenly spaced interior knots for *pole_count = N poles of order k:
+ * n = N - k (clamped, *periodic 0) or n = N - 2 (periodic; N counts the
+ * closed polygon with its repeated last pole), interior knot i =
+ * (i + 1) / (n + 1) for i = 0 .. n - 1.
+ * Status: MASUCC; MAFAIL when n would be negative, MABADARG when it would
+ * exceed the 32-bit range (an order far below 1); n and the knots are then
+ * not written. Own flag. */
+GK_API int16_t GK_CDECL MAbcuuniform(StatusWord *st, const int16_t *order, const int16_t *periodic,
+                                     const int32_t *pole_count, int32_t *n, double *interior);
+
+/** A size figure of a surface record, for the callers that use it:
+ *   boundary_count + counts[0] + counts[1]
+ *   + 5 max(u_pole_count, v_pole_count) + (sum of the boundary point counts)
+ *   + 17 max(u_order, v_order) + 68.
+ * `boundaries` holds boundary_count entries of 8 bytes each, each beginning
+ * with a 32-bit point count (read only when boundary_count > 0).
+ * Status: MASUCC; MABADARG (false, *size not written) when the figure lies
+ * outside the 32-bit range. True otherwise. */
+GK_API int16_t GK_CDECL MAbssize(StatusWord *st, const BspSurface *surface, const int32_t counts[2],
+                                 int32_t *size);
+
 
 /* ---- Splitting and restructuring ---- */
 
@@ -131,8 +231,9 @@ GK_API int16_t GK_CDECL MAbcpyeval(StatusWord *st, const BspCurve *curve, const 
  * contents of poles (pole_count), knots (order + pole_count), weights
  * (pole_count, only for a rational curve) and boundaries
  * (2 boundary_count). The array pointers of `copy` are kept; the caller
- * sizes them. Copying a record onto itself does nothing. Always true,
- * MASUCC. */
+ * sizes them. Copying a record onto itself does nothing. A record outside
+ * order 2 to 16, pole_count >= order, knot_count = order + pole_count is
+ * not copied (nothing written) and leaves MABADARG. Always true. */
 GK_API int16_t GK_CDECL MAbccopy(StatusWord *st, const BspCurve *curve, BspCurve *copy);
 
 /** The same curve with its parameter direction reversed: `rev` at v is
@@ -173,16 +274,20 @@ GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, cons
  *               the start point); 1: within it of u_max, only piece1
  *   piece1, piece2  out  arrays of the input curve's sizes each (pole_count
  *               poles and weights, order + pole_count knots)
- * Status: MASUCC; MAFAIL when the kernel refuses the curve or the parameter
- * or cannot normalise a piece. Own flag: true only with MASUCC. */
+ * Status: MASUCC; MABADARG for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count (nothing written);
+ * MAFAIL when the kernel refuses the curve or the parameter or cannot
+ * normalise a piece. Own flag: true only with MASUCC. */
 GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which,
                                    BspCurve *piece1, BspCurve *piece2);
 
 /** Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
  * fixes the sizes `joined` needs (at most max order times the sum of the
- * pole counts, plus that order in knots). MAFAIL when the kernel reports a
- * non-zero return code (the ends do not meet, a curve is not clamped or
- * malformed). Result: the kernel's boolean. */
+ * pole counts, plus that order in knots). MABADARG and false, with nothing
+ * written, when either record is outside order 2 to 16, pole_count >= order,
+ * knot_count = order + pole_count. MAFAIL when the kernel reports a non-zero
+ * return code (the ends do not meet, a curve is not clamped or malformed).
+ * Result: the kernel's boolean. */
 GK_API int16_t GK_CDECL MAbcconcat(StatusWord *st, const BspCurve *first, const BspCurve *second,
                                    BspCurve *joined);
 
@@ -201,11 +306,11 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
  * boundary_count 0. The caller's header points `poles` and `knots` at room
  * for the sizes below; that capacity is not checked. */
 
-/* Poles and knots a polyline curve of `count` points needs. */
+/** Poles and knots a polyline curve of `count` points needs. */
 #define GK_MAPYTOBC_POLES(count) ((count) < 2 ? 2 : (count))
 #define GK_MAPYTOBC_KNOTS(count) (GK_MAPYTOBC_POLES(count) + 2)
 
-/* The polyline through the seq->count points as an order-2 curve whose knots
+/** The polyline through the seq->count points as an order-2 curve whose knots
  * are even in the point index: point i (from 0) of n sits at parameter
  * i / (n - 1); knots 0, 0, 1/(n-1), ..., (n-2)/(n-1), 1, 1; pole_count n,
  * knot_count n + 2. is_closed is 1 when the first and last points are
@@ -225,11 +330,11 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
  * True for MASUCC and MADGNRT. */
 GK_API int16_t GK_CDECL MApytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
 
-/* MApytobc for points the caller knows to be coplanar: no plane test,
+/** MApytobc for points the caller knows to be coplanar: no plane test,
  * is_planar is always 1. Sizes, status and result as MApytobc. */
 GK_API int16_t GK_CDECL MAplpytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
 
-/* The unit tangent segment at the foot of `pt` on `curve`: with u the
+/** The unit tangent segment at the foot of `pt` on `curve`: with u the
  * parameter of the nearest point P (MAptbcproj, tolerance 1e-5) and T the
  * unit tangent there (MAuvctnbc), the segment P -> P + T (MA2pttobc).
  *   seg  out  2 poles, 4 knots (knots 0, 0, 1, 1; is_planar 1)
@@ -238,7 +343,7 @@ GK_API int16_t GK_CDECL MAplpytobc(StatusWord *st, const PointSeq *seq, BspCurve
  * MASUCC. */
 GK_API int16_t GK_CDECL MAltfrbc(StatusWord *st, const BspCurve *curve, const Point3 *pt, BspCurve *seg);
 
-/* The unit segment from `pt` along unit(T x N), where T is the unit tangent
+/** The unit segment from `pt` along unit(T x N), where T is the unit tangent
  * of `curve` at the foot of `pt` (MAptbcproj, tolerance 1e-4; MAuvctnbc):
  * perpendicular both to the curve's tangent there and to `normal`. The
  * segment starts at `pt` itself, not at the foot.
@@ -252,8 +357,111 @@ GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Po
 
 /* ---- Curve properties ---- */
 
+/** Arc length of `curve` from u_min to *u_end, computed by the kernel
+ * (BSarclength) to the absolute accuracy *tol. The kernel works to a
+ * relative accuracy (its parameter 15), so *tol is first turned into one,
+ * tol / L with L the length of the control polygon (never shorter than
+ * the curve). When that is coarser than the kernel's current value the
+ * kernel's parameter is raised to it and stays raised (BSchangepar); when
+ * it is finer the parameter is lowered for this call only and restored,
+ * so the length always meets *tol. A tolerance of 0.0 or below asks for
+ * the kernel's finest accuracy; a NaN tolerance uses its current one. This
+ * is one of the few routines that change process-wide state: do not run it
+ * beside other kernel calls on other threads.
+ *   tol     in   absolute accuracy of the length
+ *   unused  in   not read
+ *   u_end   in   end parameter, within the curve's range
+ *   length  out  the arc length (not written on failure)
+ * Status: MASUCC; MAFAIL for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count, and when the
+ * kernel refuses the tolerance, the curve or the parameter, or does not
+ * converge. Own flag: the kernel's boolean. */
+GK_API int16_t GK_CDECL MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, const double *unused,
+                                   const double *u_end, double *length);
+
+/** Total arc length of `curve`: MAbcarclen (private status) to u_max.
+ * Status: MASUCC; MAFAIL when MAbcarclen fails. Own flag. */
+GK_API int16_t GK_CDECL MAbctotlen(StatusWord *st, const BspCurve *curve, const double *tol, const double *unused,
+                                   double *length);
+
+/** Whether every pole of `curve` lies within *tol of the plane (unit
+ * normal): MApyinpl on the geometric poles (a rational curve's weighted
+ * poles divided by their weights, in working storage; the curve is never
+ * written). *rel = 1 when all are within, -1 otherwise (a zero weight gives
+ * a pole at infinity, which is not within).
+ * Status: MASUCC; MAFAIL when a distance cannot be computed (*rel then as
+ * far as it got). Always true. */
+GK_API int16_t GK_CDECL MAbcinpl(StatusWord *st, const BspCurve *curve, const PlaneRec *plane, const double *tol,
+                                 int16_t *rel);
+
+/** Centre, semi-axes and the end of the major axis of the ellipse (or
+ * circle) that carries the first span of a rational quadratic curve. With
+ * the span's weights w0, w1, w2 and geometric control points P0, P1, P2:
+ * k = w0 w2 / (4 w1^2), a = P0 - P1, b = P2 - P1, centre =
+ * P1 + (2k / (4k - 1)) (a + b); the squared inverse semi-axes are the roots
+ * of a quadratic in the Gram matrix of a and b.
+ *   centre      out  the centre
+ *   semi_major, semi_minor  out  the semi-axes
+ *   axis_point  out  centre + semi_major along the major axis; for a circle
+ *                    P0
+ * Status: MASUCC; MADGNRT, result true, for coincident control points (both
+ * semi-axes 0, axis_point P0) or a degenerate conic (semi_minor 0,
+ * axis_point P0, or P2 when P0 is the centre, at distance semi_major);
+ * MAFAIL for a curve that is not rational of order 3, a span that cannot be
+ * extracted (MAbcbezsplit), a middle weight with w1^2 <= 1e-15, an end
+ * weight of exactly 0.0, a parabola (|4k - 1| < 1e-10) or a failure of the
+ * root finder (outputs unspecified).
+ * A hyperbola's span gives values of no meaning. Own flag. */
+GK_API int16_t GK_CDECL MAbcelprops(StatusWord *st, const BspCurve *curve, Point3 *centre, double *semi_major,
+                                    double *semi_minor, Point3 *axis_point);
+
 
 /* ---- Cubic spline history and Bezier form ---- */
+
+/* A sliding history of six consecutive points P0 .. P5 (kept by the
+ * caller) is described by the chord lengths d_i = |P_{i+1} - P_i|, the unit
+ * chord directions m_i = (P_{i+1} - P_i) / d_i (the zero vector for a chord
+ * of length exactly 0.0), i = 0 .. 4, and the tangents at P2 and P3 by
+ * Akima's rule: for the four slopes a, b, c, e around a point, coordinate
+ * by coordinate, with w1 = |b - a| and w2 = |e - c|, the tangent is
+ * (w1 c + w2 b) / (w1 + w2), or (b + c) / 2 when w1 + w2 is exactly 0.0.
+ * Tangents are derivatives with respect to chord length. */
+
+/** Starts a history from the six points: lengths[5], slopes[5] and the
+ * tangents at P2 (from m0 .. m3) and P3 (from m1 .. m4). Always true,
+ * MASUCC. */
+GK_API int16_t GK_CDECL MAcsgenhist(StatusWord *st, const Point3 points[6], double lengths[5], Point3 slopes[5],
+                                    Point3 tangents[2]);
+
+/** Slides the history by one point: lengths and slopes move down by one,
+ * the new chord from `last` (the current P5) to `next` becomes the fifth,
+ * tangents[0] takes tangents[1] and tangents[1] is the Akima tangent of
+ * slopes 1 .. 4. The result equals MAcsgenhist on the points shifted by
+ * one. Always true, MASUCC. */
+GK_API int16_t GK_CDECL MAcsupdhist(StatusWord *st, const Point3 *last, const Point3 *next, double lengths[5],
+                                    Point3 slopes[5], Point3 tangents[2]);
+
+/** The Hermite cubic of the middle segment in the chord-length parameter
+ * L in [0, d], d = lengths[2]: for each coordinate, with start A, end B,
+ * tangents tA, tB and s = (B - A) / d, the coefficients (cubic, quadratic,
+ * linear, constant) = ((tA + tB - 2 s) / d^2, (3 s - 2 tA - tB) / d, tA, A);
+ * the first two are 0.0 when d is exactly 0.0. The cubic passes through A
+ * at 0 and B at d with the derivatives tA and tB.
+ *   ends      in   the two points A, B (consecutive)
+ *   lengths   in   the five chord lengths;  tangents  in  tA, tB
+ *   coeffs    out  12 doubles: the x, y and z rows
+ * Always true, MASUCC. */
+GK_API int16_t GK_CDECL MAcspoly(StatusWord *st, const Point3 ends[2], const double lengths[5],
+                                 const Point3 tangents[2], double coeffs[12]);
+
+/** The cubic of MAcspoly as a cubic Bezier curve on [0, 1] (t = L / d):
+ * order 4, pole_count 4, knot_count 8, knots 0, 0, 0, 0, 1, 1, 1, 1,
+ * is_rational 0 (the weights pointer is left as it is), is_periodic,
+ * is_nonuniform, is_planar, is_closed and boundary_count 0.
+ *   coeffs  in   12 doubles as written by MAcspoly;  d  in  the chord length
+ *   curve   out  room for 4 poles and 8 knots
+ * Status: MASUCC. Own flag. */
+GK_API int16_t GK_CDECL MAcstobez(StatusWord *st, const double coeffs[12], const double *d, BspCurve *curve);
 
 
 /* ---- Projections onto B-spline curves ---- */

@@ -44,9 +44,9 @@ GK_API int16_t GK_CDECL MAangonar(StatusWord *st, double *angle, double *start, 
  * The full conic along local y gives (0, -semi_axis2)..(0, semi_axis2),
  * along x (-semi_axis1, 0)..(semi_axis1, 0); a partial arc gives the span
  * of its end points widened to the axis end it passes (MAangonar); both
- * semi-axes 0 give the centre twice. MADGNRT when the sweep is 0.
- * MABADARG when both semi-axes are non-zero: false, both points (0, 0, 0).
- * True otherwise. */
+ * semi-axes 0 give the centre twice. MADGNRT when exactly one semi-axis
+ * is 0 and the sweep is 0 (from MAangonar). MABADARG when both semi-axes
+ * are non-zero: false, both points (0, 0, 0). True otherwise. */
 GK_API int16_t GK_CDECL MAdegenar(StatusWord *st, const ConicRec *arc, const LineRec *seg);
 
 /** *out = *angle reduced by whole turns of 2 pi into [0, 2 pi). A tiny
@@ -108,8 +108,9 @@ GK_API int16_t GK_CDECL MAeltoar(StatusWord *st, const ConicRec *ellipse, ConicR
  * t1 = atan(B / A) and t1 + pi. angles (6 doubles, out) receive the
  * parametric angles of the minimum and maximum of x, then y, then z (not
  * reduced; 0 and 0 for a coordinate that does not vary, |A| and |B| not
- * above 1e-15). MAFAIL from MAatan or MAsincos (not-finite record): false,
- * the coordinates from the failing one on unwritten. True otherwise. */
+ * above 1e-15). MAFAIL from MAatan or MAsincos (not-finite record): false;
+ * low, high and angles hold the coordinates before the failing one, the
+ * failing one and those after it are unwritten. True otherwise. */
 GK_API int16_t GK_CDECL MAelextents(StatusWord *st, const ConicRec *ellipse, Point3 *low, Point3 *high,
                                     double angles[6]);
 
@@ -151,8 +152,9 @@ GK_API int16_t GK_CDECL MAarextents(StatusWord *st, const ConicRec *arc, Point3 
  * turns from P0 towards P2 (local z = (P0 - centre) x (P2 - centre) made
  * unit); when P0 and P2 are diametrically opposite the frame comes from P0
  * and P1 instead. MAZDIV, circle untouched, when the points are collinear
- * or coincide (also when the bisectors are parallel to within 4.5e-8 rad,
- * where the circle would be unbounded, or a point is not finite).
+ * or coincide, or so nearly collinear that the circle is unbounded to
+ * working precision (the triangle's angles at P0 and at P2 both within
+ * about 4.5e-8 rad of 0 or pi), or a point is not finite.
  * MAINVALID when no frame can be built: the circle holds the centre and
  * radius with the identity orientation. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle);
@@ -198,7 +200,8 @@ GK_API int16_t GK_CDECL MAcrdconstr(StatusWord *st, const Point3 ends[2], const 
  * (MAcrrcconstr, sharing the status word; the second is built only when
  * the first returns true, otherwise curves[1] stays untouched).
  * MAZDIV, nothing written, when h <= 1e-15 (or not a number) or the normal
- * is zero or parallel to p1 - p0; MANOSOLN, nothing written, when r < h.
+ * is zero or parallel to p1 - p0; MANOSOLN, nothing written, when r < h,
+ * or r is not finite or so large (above about 1e154) that r^2 overflows.
  * Result: bit 0 of the status. */
 GK_API int16_t GK_CDECL MAcrr2ptconstr(StatusWord *st, const double *radius, const Point3 *p0,
                                        const Point3 *p1, const Point3 *normal, BspCurve curves[2],
@@ -408,7 +411,8 @@ GK_API int16_t GK_CDECL MAptarproj(StatusWord *st, const Point3 *P, const ConicR
  * MAptelproj for `start` (n_min 1 or 2), paired with `start` and parameter
  * 0, no maxima, MADGNRT. A quartic without real roots: the points at
  * ordinates b' and 0 stand in, MAPARALLEL (the line comes to no extremum).
- * MAFAIL for a failed point projection, no usable candidate, or input that
+ * MAFAIL for a failed point projection, no usable candidate (also a line
+ * too far away for the quartic's coefficients to be finite), or input that
  * is not finite (counts 0). Result: bit 0 of the final status (MAINVALID
  * gives false with its minimum written). */
 GK_API int16_t GK_CDECL MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellipse,
@@ -469,7 +473,8 @@ GK_API int16_t GK_CDECL MAlnarproj(StatusWord *st, const LineRec *line, const Co
  * other axis. For the call the kernel's distance tolerance is lowered to
  * 0.001 times the smaller working semi-axis (when that is smaller and
  * positive) and restored on every path.
- * MAFAIL for any kernel error (not-finite record, an arc the kernel
+ * MAFAIL for a semi-axis that is not finite (the kernel untouched) and
+ * for any kernel error (other not-finite fields, an arc the kernel
  * refuses, a failed tolerance change or restore): false, the curve
  * unspecified. True otherwise. curve must not share storage with arc. */
 GK_API int16_t GK_CDECL MAartobc(StatusWord *st, const ConicRec *arc, BspCurve *curve);
@@ -512,13 +517,15 @@ GK_API int16_t GK_CDECL MAcntobs(StatusWord *st, const ConeRec *cone, BspSurface
 /** Points of the arc at equal steps of the parametric angle, from the start
  * point on: n = floor(|sweep / step|) steps of |step| in the sweep's
  * direction, then the end point when n |step| differs from |sweep|
- * (pts->count n + 1 or n + 2; room for GK_MAPYFRAR_POINTS(n)). An arc with
+ * (pts->count n + 1 or n + 2; room for GK_MAPYFRAR_POINTS(n)); a step
+ * longer than the sweep gives the two end points. An arc with
  * a zero semi-axis gives the end points of its MAdegenar segment (count 2,
  * or 3 with the first repeated for the full conic) and MADGNRT.
  * MAINVALID for a step of exactly 0 and MABADARG for a step count that is
  * not finite or not below 2^31 - 2: false, only the start point written
- * (count 1). MAFAIL when the start angle is beyond the reach of MAsincos:
- * false. True otherwise. */
+ * (count 1). MAFAIL when the start angle is beyond the reach of MAsincos,
+ * MAINVALID when a projective orientation sends the start point to
+ * infinity: false. True otherwise. */
 GK_API int16_t GK_CDECL MApyfrar(StatusWord *st, const ConicRec *arc, const double *step, PointSeq *pts);
 
 /* ---- B-spline curves to conics ---- */

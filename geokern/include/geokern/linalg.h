@@ -35,11 +35,18 @@ GK_API int16_t GK_CDECL MAcrossvc(StatusWord *st, const Point3 *a, const Point3 
 GK_API int16_t GK_CDECL MAtrprdvc(StatusWord *st, const Point3 *a, const Point3 *b, const Point3 *c,
                                   double *d);
 
-/** d = sqrt(x^2 + y^2 + z^2) through MAsqrt. Always true, MASUCC. */
+/** d = sqrt(x^2 + y^2 + z^2) through MAsqrt. When the sum of squares would
+ * overflow (components above about 1e154) or fall below the smallest
+ * normal double (components below about 1e-154), it is taken on v scaled by
+ * an exact power of two and the length scaled back, so every finite vector
+ * has its length (infinite only beyond the largest double); other vectors
+ * give the plain formula bit for bit. Always true, MASUCC. */
 GK_API int16_t GK_CDECL MAlenvc(StatusWord *st, const Point3 *v, double *d);
 
-/** r = v / |v|. A vector of length exactly 0.0 gives MAZDIV and false, with
- * r not written. r may be v. True only with MASUCC. */
+/** r = v / |v|, divided on the rescaled vector of MAlenvc where its squares
+ * overflow or underflow, so every finite non-zero vector has its unit
+ * vector. The zero vector gives MAZDIV and false, with r not written. r may
+ * be v. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAunitvc(StatusWord *st, const Point3 *v, Point3 *r);
 
 /** r = s v / |v|: the point at signed distance s from the origin along v.
@@ -54,9 +61,11 @@ GK_API int16_t GK_CDECL MAptonvc(StatusWord *st, const Point3 *v, const double *
  * a->angle is MAatan2(sine, cosine); a->sine and a->cosine are the two
  * quotients themselves. In the xy plane a counter-clockwise turn (seen from
  * +z) gives [0, pi], a clockwise turn (pi, 2 pi); parallel vectors give 0,
- * opposite ones pi.
- * Status: MAZDIV when u or v has length exactly 0.0 (or the product of the
- * lengths underflows to 0.0): a is not written. MAFAIL when the arc tangent
+ * opposite ones pi. Where the products or lengths of u and v would overflow
+ * or underflow, the angle is taken on u and v each scaled by an exact power
+ * of two, with the 1e-10 of the sense rule scaled alike (it applies to the
+ * vectors as given); otherwise the plain formulas are used bit for bit.
+ * Status: MAZDIV when u or v is the zero vector: a is not written. MAFAIL when the arc tangent
  * does not succeed: a->angle holds its value, sine and cosine are written.
  * Result: bit 0 of the status. */
 GK_API int16_t GK_CDECL MAang2vc(StatusWord *st, const Point3 *u, const Point3 *v, AngleRec *a);
@@ -81,7 +90,7 @@ GK_API int16_t GK_CDECL MAang2ln(StatusWord *st, const BspCurve *l1, const BspCu
 
 /** The angle from u to v turning right-handedly about the reference normal
  * n, in [0, 2 pi): the unsigned angle in (0, pi), replaced by 2 pi minus it
- * when (u x v) . n < 0.
+ * when (u x v) . n < 0; over- and underflowing vectors as in MAang2vc.
  * MADGNRT (informational, true) with *angle = 0.0 when u, v or u x v has
  * length exactly 0.0, so parallel and opposite vectors both give 0.0.
  * Codes of MAatan2 otherwise. Result: bit 0 of the status. */
@@ -178,11 +187,14 @@ GK_API int16_t GK_CDECL MAgrotmx(StatusWord *st, const Point3 *axis, const Point
  * axis: the identity for a positive component, the half turn diag(-1, -1, 1,
  * 1) (MAyrotmx: diag(1, -1, -1, 1), MAzrotmx: diag(-1, 1, -1, 1)) for a
  * negative one. MAzrotmx counts v as parallel to z when the squared length
- * of e x v is not above 1.401298464324817e-45.
- * MAZDIV for the zero vector, or a v that is not finite (M unwritten); no
- * other code. True only with MASUCC. */
+ * of e x v, of v as given, is not above 1.401298464324817e-45 (so a v
+ * whose x and y are both that small and whose z is 0 has no direction).
+ * MAZDIV for the zero vector, such a v, or a v that is not finite (M
+ * unwritten); no other code. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAxrotmx(StatusWord *st, const Point3 *v, double *M);
+/** The rotation that turns the direction of v onto +y; as MAxrotmx. */
 GK_API int16_t GK_CDECL MAyrotmx(StatusWord *st, const Point3 *v, double *M);
+/** The rotation that turns the direction of v onto +z; as MAxrotmx. */
 GK_API int16_t GK_CDECL MAzrotmx(StatusWord *st, const Point3 *v, double *M);
 
 /** Reflection in the plane through the origin with unit normal n:
@@ -314,8 +326,9 @@ GK_API int16_t GK_CDECL MAreccyl(StatusWord *st, const Point3 *p, double *c);
 
 /** Spherical s = (rho, theta, phi) (azimuth theta from +x toward +y, polar
  * angle phi from +z) to rectangular p = (rho sin phi cos theta,
- * rho sin phi sin theta, rho cos phi). p may overlay s. True only with
- * MASUCC. */
+ * rho sin phi sin theta, rho cos phi). p may overlay s. An angle that
+ * MAsincos cannot reduce (NaN, infinite, or beyond 2^31 turns) ends the
+ * routine with its MAFAIL, p unwritten. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAsphrec(StatusWord *st, const double *s, Point3 *p);
 
 /** Rectangular p to spherical s = (rho, theta, phi): rho = |p|, written

@@ -274,11 +274,14 @@ GK_API int16_t GK_CDECL MAdetplane(StatusWord *st, const Point3 *first, const Po
  * the normal equations of z = a x + b y + c (normal unit(a, b, -1), point
  * (0, 0, c)), or when that system is singular of x = a y + b z + c
  * (unit(-1, a, b), (c, 0, 0)), or else of y = a x + b z + c (unit(a, -1, b),
- * (0, c, 0)). A system counts as singular when its solution is not finite
- * or when its two free coordinates are affinely dependent over the points to
- * within 1 - rho^2 <= 1e-10 (rho their correlation): the points then lie in,
- * or very near, a plane parallel to the fitted coordinate, which rounding
- * would otherwise hide from the exact pivot test of MAgauss.
+ * (0, c, 0)). Each system is solved about the centroid of the points
+ * (MAgauss on the centred normal equations, refined on its residuals), so
+ * the fit holds far from the origin and for thin point sets. A system counts
+ * as singular when its solution is not finite or when its two free
+ * coordinates are dependent over the points as far as rounding can tell:
+ * the determinant of their centred moments is within a few n eps of zero
+ * relative to its scale, or the spread across the fitted direction is
+ * within the rounding noise of the coordinates (a few eps of the largest).
  * MAFAIL for fewer than 3 points (none read); all three singular: MANOSOLN
  * when every point lies within `tol` of the first (coincident points),
  * MAINVALID otherwise; the plane is untouched on failure. Result: bit 0 of
@@ -324,7 +327,8 @@ GK_API int16_t GK_CDECL MAlbinpl(StatusWord *st, const LocalBoxRec *box, const P
  * the plane of its best triangle). The crossings are counted along a ray in
  * the plane from the projection of `pt`; a vertex on the ray counts once
  * where the boundary crosses over and twice where it touches and turns
- * back. Coincident or collinear vertices (and a polygon with no poles):
+ * back; an edge lying on the ray counts as such a vertex, judged by the
+ * sides of its two neighbours. Coincident or collinear vertices (and a polygon with no poles):
  * *pos is 0 within `tol` of the vertices taken as a line string, -1
  * otherwise, status MADGNRT, true. MAFAIL when the kernel cannot classify
  * the vertices (a non-finite coordinate) or a transform fails; *pos is then
@@ -400,6 +404,101 @@ GK_API int16_t GK_CDECL MAcubepy(StatusWord *st, const BspCurve *curve, Point3 *
 
 /* ---- Projections between linear elements ---- */
 
+/* Faces are closed polygons (PointSeq: the last point repeats the first and
+ * is counted) with a normal. The face's plane is the first point with that
+ * normal (any length; it is used as a unit vector), or, when the caller's
+ * normal is all zero, the plane MAplfrpy fits to the polygon, whose unit
+ * normal is then written back into *normal. Containment in the face is
+ * MAptinpg on the polygon. Placed boxes (LocalBoxRec) are treated as their
+ * six faces, in the order bottom (z0), top (z1), side y0, side y1, side x1,
+ * side x0; each pair of opposite faces shares the normal fitted to the
+ * first of them. Two tolerances are read from the kernel's BSparameters at
+ * every call: A, its zero length (offset 8), and B, its second distance
+ * tolerance (offset 16). Point3 outputs must not share storage with the
+ * inputs. */
+
+/** The point of the face nearest to `pt`: the foot Q of `pt` on the face's
+ * plane when MAptinpg (tolerance 1e-15) finds it inside or on the boundary,
+ * else the nearest point of the polygon taken as a line string
+ * (MAptpyproj). The plane fit and the containment test use the tolerance
+ * 1e-15 (or, where the coordinates are so large that their rounding
+ * exceeds it, a few units of that rounding).
+ *   normal   in/out  the face normal; all zero: fitted and written back
+ *   closest  out     the nearest point
+ * Status: MASUCC; MAFAIL when the plane cannot be fitted (the normal is
+ * then left zero), the foot cannot be computed or tested, or the polygon
+ * has no point (closest unspecified). Result: bit 0 of the status. */
+GK_API int16_t GK_CDECL MAptbplproj(StatusWord *st, const Point3 *pt, const PointSeq *face, Point3 *normal,
+                                    Point3 *closest);
+
+/** Closest points of the infinite line P(t) = start + t (end - start) and
+ * the face, with the tolerance 5e-5 for the plane fit, the intersection
+ * and the containment:
+ *   - a line of zero length (start equal to end): on_line = start, t = 0.0,
+ *     on_face the foot of start on the plane when it is in the face
+ *     (*hit = 1 when foot and start are within a squared distance of
+ *     1e-15; status MADGNRT), else the nearest point of the polygon to start
+ *     (status MASUCC);
+ *   - a line crossing the plane inside the face (or on its boundary): both
+ *     points are the crossing, *hit = 1; crossing it outside: the closest
+ *     points of the line and the polygon's edges (MAlnpyproj), *hit = 0;
+ *   - a line parallel to the plane (MAlnplisect finds no single crossing):
+ *     the closest pair over the polygon's edges (MAlnlsproj, the earlier
+ *     edge on a tie), status MAPARALLEL when an edge is parallel to the
+ *     line, when the closest point of an edge lies inside it, or when more
+ *     than two edge ends share the least distance (to 1e-15): the line
+ *     then has many closest points; *hit = 1 when the pair found is within
+ *     a squared distance of 1e-15 (the line lies on the face), else 0.
+ *   normal   in/out  as MAptbplproj
+ *   on_line, on_face out  the two points;  t  out  the parameter of on_line
+ *   hit      out     1 when the line meets the face, else 0
+ * Status: MASUCC, MAPARALLEL, MADGNRT; MAFAIL when the plane cannot be
+ * fitted or a containment test or projection fails (outputs partly
+ * written). Result: bit 0 of the status. */
+GK_API int16_t GK_CDECL MAlnbplproj(StatusWord *st, const LineRec *line, const PointSeq *face, Point3 *normal,
+                                    Point3 *on_line, Point3 *on_face, double *t, int16_t *hit);
+
+/** The point of the placed box's surface nearest to `pt`: the best of the
+ * six face projections (MAptbplproj). The first face's answer is kept
+ * unless a later one is strictly nearer (status back to MASUCC); a later
+ * answer at exactly the same squared distance at another point stores
+ * MAMULTSOLN (a point at the centre of a cube: the bottom face's answer).
+ * A box with low equal to high is a point: `low` mapped by the placement,
+ * status MADGNRT.
+ * Status: MASUCC, MAMULTSOLN, MADGNRT; MAFAIL when the corners cannot be
+ * mapped (a placement with a point at infinity) or no face gives an
+ * answer. Result: bit 0 of the status. */
+GK_API int16_t GK_CDECL MAptlbproj(StatusWord *st, const Point3 *pt, const LocalBoxRec *box, Point3 *closest);
+
+/** Closest points of the infinite line P(t) = start + t (end - start) and
+ * the placed box's surface, with the tolerances A and B:
+ *   - a line whose squared length is below B: MAptlbproj of start (its
+ *     status, MASUCC turned into MADGNRT), on_line = start, t = 0.0;
+ *   - a box whose squared diagonal is below A (a point): `low` mapped by
+ *     the placement and its foot on the line (MAptlnproj), MADGNRT;
+ *   - a box with at least two of its three extents below A (a segment):
+ *     the closest points of the line and the segment from mapped `low` to
+ *     mapped `high` (MAlnlsproj), MASUCC;
+ *   - otherwise the best of the face answers of MAlnbplproj (the bottom
+ *     face alone when z0 equals z1 exactly): the first face's answer is
+ *     taken (with MASUCC), a strictly nearer later one replaces it with its
+ *     status; a later one within B of the best distance, while the status
+ *     is MASUCC, stores MAMULTSOLN when it is MASUCC itself and either of
+ *     its points lies at a squared distance of at least B from the
+ *     selected one, or becomes the selected answer with its informational
+ *     status (such as MAPARALLEL) otherwise.
+ *   on_line, on_box  out  the two points;  t  out  the parameter of on_line
+ * Status: MASUCC, MAMULTSOLN, MADGNRT, MAPARALLEL; MAFAIL when the
+ * placement cannot map the corners or no face gives an answer (outputs
+ * unspecified). Result: bit 0 of the status. */
+GK_API int16_t GK_CDECL MAlnlbproj(StatusWord *st, const LineRec *line, const LocalBoxRec *box, Point3 *on_line,
+                                   Point3 *on_box, double *t);
+
+/** Squared distance between the infinite line and the placed box's
+ * surface: |on_line - on_box|^2 of MAlnlbproj (private status). True with
+ * MASUCC; false with MAFAIL when MAlnlbproj fails (*d2 not written). */
+GK_API int16_t GK_CDECL MAlnlb2dis(StatusWord *st, const LineRec *line, const LocalBoxRec *box, double *d2);
+
 
 /* ---- Clipping and box relations ---- */
 
@@ -420,8 +519,9 @@ GK_API int16_t GK_CDECL MAlncuberel(StatusWord *st, const LineRec *line, const P
 
 /** The part of the infinite line inside the box: the segment from the least
  * to the greatest parameter at which the line crosses a face plane of the
- * box within the box widened by 1e-10 times its largest edge (at most three
- * crossings are kept, which always include both extremes). A line that only
+ * box within the box widened by 1e-10 times its largest edge (every face
+ * is tried, so a line through an edge or a corner keeps its entry and its
+ * exit). A line that only
  * touches the box gives two equal points. `clip`'s points are written only
  * on success and may be the line's own points. MAZDIV for a line of zero
  * length, MANOSOLN when the line misses the box. True only with MASUCC. */

@@ -64,7 +64,10 @@ struct Integrator {
         const double ah = std::fabs(h);
         double e = std::fabs((k15 - g7) * h);
         asc *= ah;
-        if (asc != 0.0 && e != 0.0) e = asc * std::fmin(1.0, std::pow(200.0 * e / asc, 1.5));
+        if (asc != 0.0 && e != 0.0) {
+            const double q = 200.0 * e / asc;
+            e = asc * std::fmin(1.0, q * std::sqrt(q));  // q^1.5 in correctly rounded operations
+        }
         e = std::fmax(e, 50.0 * 2.220446049250313e-16 * kabs * ah);
         if (!std::isfinite(k15)) e = k15;  // NaN or infinite: not accepted below
         *err = e;

@@ -1,10 +1,12 @@
 // Exact circular arcs as rational quadratic B-spline curves.
 #include <cmath>
 
+#include "kmath.hpp"
 #include "splinecore/splinecore.h"
 #include "vec.hpp"
 
 using splinecore::detail::V3;
+namespace km = splinecore::detail::km;
 
 namespace {
 
@@ -46,12 +48,12 @@ int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre, const
     const V3 ey = n.cross(ex);
     const V3 re = e - c;
     const double px = re.dot(ex), py = re.dot(ey);
-    const double pe = std::hypot(px, py);
+    const double pe = km::hypot(px, py);
     if (!(pe > BSparameters.zero_length) || !(pe > 64.0 * kEps * re.norm())) {
         *rc = BSDGENRAT;  // the end gives no direction about the axis
         return 0;
     }
-    double theta = std::atan2(py, px);
+    double theta = km::atan2(py, px);
     if (theta < 0.0) theta += 2.0 * kPi;
     const bool full = theta <= kFullTurnAngle || theta >= 2.0 * kPi - kFullTurnAngle;
     if (full) theta = 2.0 * kPi;
@@ -60,7 +62,7 @@ int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre, const
     if (nseg < 1) nseg = 1;
     if (nseg > 4) nseg = 4;
     const double delta = theta / nseg;
-    const double wm = std::cos(0.5 * delta);
+    const double wm = km::cos(0.5 * delta);
     // The end point: on the circle in the end's direction (the start itself
     // for a full circle).
     const V3 q = full ? s : c + (ex * px + ey * py) * (r / pe);
@@ -68,7 +70,7 @@ int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre, const
     ends[0] = s;
     for (int i = 1; i < nseg; ++i) {
         const double a = delta * i;
-        ends[i] = c + (ex * std::cos(a) + ey * std::sin(a)) * r;
+        ends[i] = c + (ex * km::cos(a) + ey * km::sin(a)) * r;
     }
     ends[nseg] = q;
     for (int i = 0; i < nseg; ++i) {
@@ -156,8 +158,8 @@ void BSangarctou(const double *arc_angle, double angle, double *par, int32_t *rc
     //     tan(phi / 2) = u sin(alpha) / ((1 - u) + u cos(alpha)),
     // so u = T / (sin(alpha) + T (1 - cos(alpha))), T = tan(phi / 2).
     const double al = 0.5 * big;
-    const double tt = std::tan(0.5 * angle);
-    const double u = tt / (std::sin(al) + tt * (1.0 - std::cos(al)));
+    const double tt = km::tan(0.5 * angle);
+    const double u = tt / (km::sin(al) + tt * (1.0 - km::cos(al)));
     *par = std::fmin(1.0, std::fmax(0.0, u));
 }
 

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "bspline.hpp"
+#include "kmath.hpp"
 #include "splinecore/splinecore.h"
 
 using splinecore::detail::Curve;
 using splinecore::detail::V3;
 using splinecore::detail::V4;
+namespace km = splinecore::detail::km;
 
 namespace {
 
@@ -170,11 +172,11 @@ bool analyse_span(const V4 h[3], double tol, SpanConic *out) {
     const double Fc = F + 0.5 * (D * cx + E * cy);
     if (!(Fc < 0.0)) return false;
     const double mean = 0.5 * (A + C);
-    const double rad = std::hypot(0.5 * (A - C), 0.5 * B);
+    const double rad = km::hypot(0.5 * (A - C), 0.5 * B);
     const double lbig = mean + rad;
     const double lsmall = sdet / lbig;  // product of the eigenvalues over the larger
-    const double th = 0.5 * std::atan2(B, A - C);  // eigenvector of lbig
-    const double dx = -std::sin(th), dy = std::cos(th);  // major axis
+    const double th = 0.5 * km::atan2(B, A - C);  // eigenvector of lbig
+    const double dx = -km::sin(th), dy = km::cos(th);  // major axis
     out->centre = p1 + (e1 * cx + e2 * cy) * s;
     out->a = std::sqrt(-Fc / lsmall) * s;
     out->b = std::sqrt(-Fc / lbig) * s;

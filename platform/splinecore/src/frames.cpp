@@ -141,7 +141,7 @@ void BSchgcvewts(const BspCurve *curve, BspCurve *result, int32_t *rc) {
             *rc = BSINARG;  // the end weights of an unclamped curve are not its end values
             return;
         }
-        lambda = std::pow(wn / w0, 1.0 / static_cast<double>(p));
+        lambda = splinecore::detail::km::pow(wn / w0, 1.0 / static_cast<double>(p));
         if (!std::isfinite(lambda) || !(lambda > 0.0)) {
             *rc = BSINARG;
             return;

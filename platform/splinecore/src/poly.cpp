@@ -13,11 +13,13 @@
 #include <cmath>
 #include <limits>
 
+#include "kmath.hpp"
 #include "splinecore/splinecore.h"
 
 namespace {
 
 using ld = long double;
+namespace km = splinecore::detail::km;
 
 // A complex number in long double with plain arithmetic: the range of long
 // double holds every product and quotient of double-range values, so the
@@ -123,6 +125,15 @@ EvalT<T> evaluate(const T *c, int n, Cx<T> z) {
     return e;
 }
 
+// e^x in long double for |x| beyond the range of double: 2^k e^(x - k ln 2)
+// with the power of two applied exactly.
+ld big_exp(double x) {
+    constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
+    const double k = std::floor(x * 1.44269504088896338700 + 0.5);
+    const double rem = (x - k * kLn2Hi) - k * kLn2Lo;
+    return std::ldexp(static_cast<ld>(km::exp(rem)), static_cast<int>(k));
+}
+
 // Starting points on the circles of the Newton polygon (upper convex hull
 // of the points (i, log|c_i|)); c[0] and c[n] are non-zero.
 void start_points(const double *c, int n, cld *z) {
@@ -131,7 +142,7 @@ void start_points(const double *c, int n, cld *z) {
     // lies outside the range of double.
     double lg[kMaxDegree + 1];
     for (int i = 0; i <= n; ++i) {
-        lg[i] = c[i] != 0.0 ? std::log(std::fabs(c[i])) : -std::numeric_limits<double>::infinity();
+        lg[i] = c[i] != 0.0 ? km::log(std::fabs(c[i])) : -std::numeric_limits<double>::infinity();
     }
     int hull[kMaxDegree + 1];
     int h = 0;
@@ -158,12 +169,11 @@ void start_points(const double *c, int n, cld *z) {
         const int a = hull[s], b = hull[s + 1];
         const int m = b - a;
         const double lr = (lg[a] - lg[b]) / static_cast<double>(m);
-        const ld r = std::fabs(lr) < kMaxLog ? static_cast<ld>(std::exp(lr))
-                                             : std::exp(static_cast<ld>(lr));
+        const ld r = std::fabs(lr) < kMaxLog ? static_cast<ld>(km::exp(lr)) : big_exp(lr);
         for (int j = 0; j < m; ++j) {
             const double ang = two_pi * static_cast<double>(j) / static_cast<double>(m) +
                                two_pi * static_cast<double>(a) / static_cast<double>(n) + kOffset;
-            z[k++] = cld(r * static_cast<ld>(std::cos(ang)), r * static_cast<ld>(std::sin(ang)));
+            z[k++] = cld(r * static_cast<ld>(km::cos(ang)), r * static_cast<ld>(km::sin(ang)));
         }
     }
 }
@@ -247,14 +257,14 @@ struct Root {
 
 // Closed form for a x^2 + b x + c with a != 0, coefficients already scaled
 // into a safe range. The discriminant is formed with the products' rounding
-// errors recovered by fma, so its sign is right whenever it can be.
+// errors recovered exactly, so its sign is right whenever it can be.
 void quadratic(double c0, double c1, double c2, Root *out) {
     const double a = c2, b = c1, c = c0;
     const double bb = b * b;
-    const double ebb = std::fma(b, b, -bb);
+    const double ebb = km::product_error(b, b, bb);
     const double a4 = 4.0 * a;
     const double ac = a4 * c;
-    const double eac = std::fma(a4, c, -ac);
+    const double eac = km::product_error(a4, c, ac);
     const double disc = (bb - ac) + (ebb - eac);
     if (disc >= 0.0) {
         const double sq = std::sqrt(disc);

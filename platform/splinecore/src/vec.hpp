@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "kmath.hpp"
 #include "splinecore/splinecore.h"
 
 namespace splinecore::detail {
@@ -21,7 +22,7 @@ struct V3 {
         return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
     }
     // Euclidean length without overflow or underflow on the way.
-    double norm() const { return std::hypot(x, y, z); }
+    double norm() const { return km::hypot(x, y, z); }
     bool finite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 

@@ -107,9 +107,11 @@ SC_API void BSresetpars(void);
  * routine, innermost routine first. The kernel records each call in a log
  * of the calling thread (the most recent BSDBG_LOG_CAP entries are kept,
  * the count goes on and the older entries are counted as dropped),
- * passes it to the thread's sink when one is installed, and prints "splinecore: <name> failed with status 0x<code>" to standard
- * error when the environment variable SPLINECORE_TRACE is set to a value
- * other than "0". The result is always 0. */
+ * passes it to the thread's sink when one is installed, and prints
+ * "splinecore: <name> failed with status 0x<code> (<code name>)" to
+ * standard error when the environment variable SPLINECORE_TRACE is set to
+ * a value other than "0" (the code's name, from geokern/status_names.h,
+ * only for the library's codes). The result is always 0. */
 SC_API int32_t BSdbgrc(uint32_t code, const char *name);
 
 #define BSDBG_LOG_CAP 64
@@ -188,7 +190,7 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * ascending |y|.
  *
  * Method: degree 1 and 2 in closed form (the quadratic's discriminant with
- * fma-recovered rounding errors, so real and complex are told apart
+ * its products' rounding errors recovered exactly, so real and complex are told apart
  * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
  * iteration from starting circles of the Newton polygon, run in double and
  * then refined in long double, each root stopped once |p| is at the level
