@@ -21,14 +21,15 @@ from __future__ import annotations
 from . import _core
 from ._core import GeokernError, Status, call, ffi, last_status, lib, size_macro
 from ._loader import LoadError
-from .records import TWO_PI, Angle, BspCurve, Cone, Conic, Line, LocalBox, Plane, Point3, PointSeq
+from .records import (TWO_PI, Angle, BspCurve, BspSurface, Cone, Conic, CurvePrism, Line, LocalBox, Plane,
+                      Point3, PointSeq, PolyPrism)
 from . import bspline, conic, elem, fit, linalg, linear, solve
 from .elem import (absolute, acos, asin, atan, atan2, cos, deg2rad, evalpoly, exp, log, power,
                    rad2deg, sin, sincos, sqrt)
 from .linalg import (add, angle, angle3, angle_about, cross, dot, identity, inverse, length, matmul,
                      matrix_type, point_along, reflection, rotation, rotation_to_z, scale, sub,
                      transform_points, translation, transpose, triple, unit)
-from .solve import gauss, newton, newton_raphson, roots, secant
+from .solve import gauss, least_squares, newton, newton_raphson, roots, secant
 from .linear import (centroid, closest_points, distance, intersect_line_plane, intersect_lines,
                      plane_from_points, polygon_area)
 from .conic import arc_curve, arc_curve_through, circle, circle_curve_through, circle_through, ellipse
@@ -77,6 +78,36 @@ Line.distance_to = lambda self, pt, segment=False: linear.line_distance(pt, self
 Plane.project = lambda self, pt: linear.project_to_plane(pt, self)
 Plane.distance_to = lambda self, pt: linear.plane_distance(pt, self)
 LocalBox.outline = linear.box_outline
+LocalBox.extents = linear.box_extents
+LocalBox.transform = lambda self, m: linalg.transform_box(self, m)
+LocalBox.to_prism = linear.curve_prism_from_box
+LocalBox.nearest = lambda self, pt: linear.nearest_on_box(pt, self)
+LocalBox.contains = lambda self, pt, tol=1e-9: linear.point_in_box(pt, self, tol)
+Line.transform = lambda self, m: linalg.transform_line(self, m)
+Line.to_curve = bspline.line_to_curve
+PolyPrism.extents = linear.poly_prism_extents
+CurvePrism.extents = linear.curve_prism_extents
+CurvePrism.transform = linear.transform_curve_prism
+Cone.to_surface = conic.cone_to_surface
+BspSurface.size_figure = bspline.surface_size
+
+BspCurve.homogeneous_derivative = bspline.homogeneous_derivative
+BspCurve.project_line = lambda self, line, tol=1e-10: bspline.project_line(line, self, tol)
+BspCurve.tangent_segment = bspline.tangent_segment
+BspCurve.perpendicular_segment = bspline.perpendicular_segment
+BspCurve.segment_of = bspline.segment_of
+BspCurve.ellipse_properties = bspline.ellipse_properties
+BspCurve.in_plane = bspline.in_plane
+BspCurve.pole_extents = linear.pole_extents
+
+Conic.angle_of_local = conic.angle_of_local_point
+Conic.contains_angle_of = conic.point_on_arc
+Conic.degenerate_segment = conic.degenerate_segment
+Conic.full_arc = conic.full_arc
+Conic.normal_feet = conic.normal_feet
+Conic.project_line = lambda self, line, whole=None: conic.project_line(line, self, whole)
+Conic.line_extrema = lambda self, line: conic.line_extrema(line, self)
+Conic.new_axes = lambda self, m: linalg.new_axes(self, m)
 
 try:
     from . import plot

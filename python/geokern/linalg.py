@@ -275,3 +275,190 @@ def rect_to_spherical(p):
     out = np.zeros(3)
     c.call("MArecsph", c.pt(p), c.dbl_ptr(out))
     return out
+
+
+# -- more matrix algebra ------------------------------------------------------
+
+def _same_shape(a, b):
+    A, B = _general(a, "a"), _general(b, "b")
+    if A.shape != B.shape:
+        raise ValueError(f"shapes {A.shape} and {B.shape} differ")
+    return A, B
+
+
+def matadd(a, b):
+    """A + B of general matrices of one shape (MAaddmx)."""
+    A, B = _same_shape(a, b)
+    C = np.empty_like(A)
+    c.call("MAaddmx", c.i16(A.shape[0]), c.i16(A.shape[1]), c.dbl_ptr(A), c.dbl_ptr(B), c.dbl_ptr(C))
+    return C
+
+
+def matsub(a, b):
+    """A - B of general matrices of one shape (MAsubmx)."""
+    A, B = _same_shape(a, b)
+    C = np.empty_like(A)
+    c.call("MAsubmx", c.i16(A.shape[0]), c.i16(A.shape[1]), c.dbl_ptr(A), c.dbl_ptr(B), c.dbl_ptr(C))
+    return C
+
+
+def matscale(s, a):
+    """s A of a general matrix (MAscalmx)."""
+    A = _general(a, "a")
+    C = np.empty_like(A)
+    c.call("MAscalmx", c.i16(A.shape[0]), c.i16(A.shape[1]), c.dbl(s), c.dbl_ptr(A), c.dbl_ptr(C))
+    return C
+
+
+def transpose_square(a):
+    """The transpose of a square matrix (MAtrnmx)."""
+    A = _general(a, "a")
+    if A.shape[0] != A.shape[1]:
+        raise ValueError("MAtrnmx transposes square matrices")
+    B = np.empty_like(A)
+    c.call("MAtrnmx", c.i16(A.shape[0]), c.dbl_ptr(A), c.dbl_ptr(B))
+    return B
+
+
+def inverse_scaling(m):
+    """diag(1/m0, 1/m5, 1/m10, 1): the inverse of the scaling in m
+    (MAinvscmx); a zero scale raises MAZDIV."""
+    M = c.matrix(m)
+    R = _m_out()
+    c.call("MAinvscmx", c.dbl_ptr(M), c.dbl_ptr(R))
+    return _as4(R)
+
+
+def angle_to_points(pa, pb, v) -> Angle:
+    """The angle from v to pb - pa, as `angle` (MAang2ptvc)."""
+    a = Angle()
+    c.call("MAang2ptvc", c.pt(pa), c.pt(pb), c.pt(v), a._c)
+    return a
+
+
+def angle_between_lines(l1, l2) -> Angle:
+    """The acute angle in [0, pi/2] between two lines, each given as a
+    curve (its first two poles) or a pair of points (MAang2ln)."""
+    from .bspline import segment  # curves of two poles for point pairs
+    curves = [l if hasattr(l, "_knots") else segment(*c.points(l, 2)[:2]) for l in (l1, l2)]
+    a = Angle()
+    c.call("MAang2ln", curves[0]._c, curves[1]._c, a._c)
+    return a
+
+
+def rotation_to_x(v):
+    """The rotation that turns v onto +x (MAxrotmx)."""
+    m = _m_out()
+    c.call("MAxrotmx", c.pt(v), c.dbl_ptr(m))
+    return _as4(m)
+
+
+def rotation_to_y(v):
+    """The rotation that turns v onto +y (MAyrotmx)."""
+    m = _m_out()
+    c.call("MAyrotmx", c.pt(v), c.dbl_ptr(m))
+    return _as4(m)
+
+
+def reflection_in_plane(plane):
+    """Reflection in the plane (unit normal) (MAgrefmx)."""
+    from .linear import as_plane
+    m = _m_out()
+    c.call("MAgrefmx", as_plane(plane)._c, c.dbl_ptr(m))
+    return _as4(m)
+
+
+def scaling(frame, p, s):
+    """Scaling by s = (sx, sy, sz, sw) about the fixed point p along the axes
+    of the frame (rows of its 3x3 block) (MAgscamx)."""
+    F = c.matrix(frame)
+    S = np.array(s, dtype=np.float64, order="C").reshape(-1)
+    if S.size != 4:
+        raise ValueError("four scale factors (sx, sy, sz, sw)")
+    m = _m_out()
+    c.call("MAgscamx", c.dbl_ptr(F), c.pt(p), c.dbl_ptr(S), c.dbl_ptr(m))
+    return _as4(m)
+
+
+def projection_onto_plane(plane):
+    """The orthogonal projection onto the plane (unit normal) (MAplpromx)."""
+    from .linear import as_plane
+    m = _m_out()
+    c.call("MAplpromx", as_plane(plane)._c, c.dbl_ptr(m))
+    return _as4(m)
+
+
+def frame_of_points(p0, p1, p2):
+    """The world-to-local rotation of the frame of three points: x along
+    p0 -> p1, the xy plane through p2 (MA3protmx)."""
+    m = _m_out()
+    c.call("MA3protmx", c.pt(p0), c.pt(p1), c.pt(p2), c.dbl_ptr(m))
+    return _as4(m)
+
+
+def local_to_world(origin, frame):
+    """The frame placed at origin: a copy with the translation origin
+    (MAlswcmx)."""
+    F, m = c.matrix(frame), _m_out()
+    c.call("MAlswcmx", c.pt(origin), c.dbl_ptr(F), c.dbl_ptr(m))
+    return _as4(m)
+
+
+def world_to_local(origin, frame):
+    """The world-to-local matrix of the frame placed at origin (MAwclsmx)."""
+    F, m = c.matrix(frame), _m_out()
+    c.call("MAwclsmx", c.pt(origin), c.dbl_ptr(F), c.dbl_ptr(m))
+    return _as4(m)
+
+
+def new_axes(conic, m):
+    """(P, t, Q): the points of the conic at parametric angles t and t + pi/2
+    whose images under m end the image's principal semi-axes (MAnewaxes)."""
+    M = c.matrix(m)
+    P, Q, t = c.pt_out(), c.pt_out(), ffi.new("double *")
+    c.call("MAnewaxes", P, t, Q, conic._c, c.dbl_ptr(M))
+    return c.arr(P), t[0], c.arr(Q)
+
+
+def gram_schmidt(vectors):
+    """The orthonormal rows accepted from the vectors (rows of a matrix) by
+    Gram-Schmidt with rejection (MAgrmscht); none qualifying raises MAZDIV."""
+    V = _general(vectors, "vectors")
+    U = np.zeros_like(V)  # room for m n doubles
+    k = ffi.new("int16_t *")
+    c.call("MAgrmscht", c.i16(V.shape[0]), c.i16(V.shape[1]), c.dbl_ptr(V), c.dbl_ptr(U), k)
+    if not 0 <= k[0] <= V.shape[0]:
+        raise RuntimeError(f"MAgrmscht reported {k[0]} rows of {V.shape[0]}")
+    return U[: k[0]].copy()
+
+
+def transform_points_typed(m, pts, type_code=None):
+    """transform_points through the fast path of the MAtypemx class
+    `type_code` (MAoptsxform; by default the class of m). The routine trusts
+    the code: one that does not describe m gives the fast path's answer."""
+    M = c.matrix(m)
+    code = matrix_type(M) if type_code is None else type_code
+    single = np.asarray(pts).ndim == 1
+    P = c.points(pts)
+    Q = P.copy()
+    c.call("MAoptsxform", c.i32(P.shape[0]), c.i16(code), c.dbl_ptr(M), c.pts_ptr(P), c.pts_ptr(Q))
+    return Q[0] if single else Q
+
+
+def transform_line(line, m):
+    """The line with both points mapped by m (MAlnxform)."""
+    from .linear import as_line
+    from .records import Line
+    M = c.matrix(m)
+    out = Line.empty()
+    c.call("MAlnxform", as_line(line)._c, c.dbl_ptr(M), out._c)
+    return Line.from_array(out._pts)
+
+
+def transform_box(box, m):
+    """The placed box moved by m: placement m . box.xform (MAlbxform)."""
+    from .records import LocalBox
+    M = c.matrix(m)
+    out = LocalBox()
+    c.call("MAlbxform", box._c, c.dbl_ptr(M), out._c)
+    return out

@@ -159,3 +159,49 @@ def newton(F, J, x0, tol=1e-12, maxit=50):
         raise
     cb.reraise()
     return x
+
+
+def least_squares(F, J, x0, lo, hi, periodic=None, tol=(1e-12, 1e-12), maxit=50, S=None, m=None):
+    """Bounded least squares (MAqnewton): minimises |F(x)|^2 for n unknowns
+    (1 to 10) kept in [lo, hi] (moved by whole periods where `periodic`),
+    with J(x) the m x n Jacobian and S(x) an optional n x n term added to
+    J^T J. m (1 to 10) defaults to the length of F(x0). tol is the step and
+    the residual tolerance. Not meeting the residual tolerance within maxit
+    raises MAINVALID (the error's `solution` is the best point found)."""
+    x0 = np.array(x0, dtype=np.float64, order="C").reshape(-1)
+    n = x0.size
+    lo_a = np.array(lo, dtype=np.float64, order="C").reshape(-1)
+    hi_a = np.array(hi, dtype=np.float64, order="C").reshape(-1)
+    per = np.zeros(n, dtype=np.int16) if periodic is None else np.array(periodic, dtype=np.int16).reshape(-1)
+    if not (lo_a.size == hi_a.size == per.size == n):
+        raise ValueError("one bound pair and periodic flag per unknown")
+    if m is None:
+        m = np.asarray(F(x0.copy()), dtype=np.float64).size
+    if not (1 <= n <= MAX_UNKNOWNS and 1 <= m <= MAX_UNKNOWNS):
+        raise ValueError(f"1 to {MAX_UNKNOWNS} unknowns and residuals")
+    tols = np.array(tol, dtype=np.float64, order="C").reshape(-1)
+    if tols.size != 2:
+        raise ValueError("two tolerances: step and residual")
+    cb = _Callback()
+
+    def body(user, x, flag, Fo, Jo, So):
+        xv = np.frombuffer(ffi.buffer(x, 8 * n), dtype=np.float64).copy()
+        fv = np.asarray(F(xv), dtype=np.float64).reshape(m)
+        ffi.memmove(Fo, fv.tobytes(), 8 * m)
+        if flag[0] == 1:
+            jv = np.asarray(J(xv), dtype=np.float64).reshape(m * n)
+            sv = np.zeros(n * n) if S is None else np.asarray(S(xv), dtype=np.float64).reshape(n * n)
+            ffi.memmove(Jo, jv.tobytes(), 8 * m * n)
+            ffi.memmove(So, sv.tobytes(), 8 * n * n)
+
+    fn = ffi.callback("SolverLsqFn", cb.guard(body))
+    x = np.zeros(n)
+    try:
+        c.call("MAqnewton", c.i16(m), c.i16(n), c.dbl_ptr(x0), c.dbl_ptr(lo_a), c.dbl_ptr(hi_a),
+               ffi.from_buffer("int16_t[]", per), c.dbl_ptr(tols), c.i32(maxit), fn, ffi.NULL, c.dbl_ptr(x))
+    except c.GeokernError as e:
+        cb.reraise()
+        e.solution = x
+        raise
+    cb.reraise()
+    return x

@@ -202,6 +202,9 @@ GK_API int16_t GK_CDECL MAbcupunexpand(StatusWord *st, const int16_t *order, con
                                        const int32_t *pole_count, const Point3 *poles, const double *weights,
                                        int32_t *n, Point3 *poles_out, double *weights_out);
 
+/** Interior knots written by MAbcuuniform: N - k clamped, N - 2 periodic. */
+#define GK_BCUUNIFORM_KNOTS(order, periodic, N) ((periodic) ? (N) - 2 : (N) - (order))
+
 /** Evenly spaced interior knots for *pole_count = N poles of order k:
  * n = N - k (clamped, *periodic 0) or n = N - 2 (periodic; N counts the
  * closed polygon with its repeated last pole), interior knot i =
@@ -434,6 +437,15 @@ GK_API int16_t GK_CDECL MAbcelprops(StatusWord *st, const BspCurve *curve, Point
  * by coordinate, with w1 = |b - a| and w2 = |e - c|, the tangent is
  * (w1 c + w2 b) / (w1 + w2), or (b + c) / 2 when w1 + w2 is exactly 0.0.
  * Tangents are derivatives with respect to chord length. */
+
+/** Sizes of the history arrays: points, chord lengths and slopes, tangents;
+ * the doubles MAcspoly writes; the poles and knots MAcstobez writes. */
+#define GK_CSHIST_POINTS 6
+#define GK_CSHIST_CHORDS 5
+#define GK_CSHIST_TANGENTS 2
+#define GK_MACSPOLY_COEFFS 12
+#define GK_MACSTOBEZ_POLES 4
+#define GK_MACSTOBEZ_KNOTS 8
 
 /** Starts a history from the six points: lengths[5], slopes[5] and the
  * tangents at P2 (from m0 .. m3) and P3 (from m1 .. m4). Always true,

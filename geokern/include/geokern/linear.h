@@ -579,14 +579,20 @@ GK_API int16_t GK_CDECL MArpextents(StatusWord *st, const PolyPrismRec *prism, P
  * weight). Result: that of the last chunk mapping. */
 GK_API int16_t GK_CDECL MAcpextents(StatusWord *st, const CurvePrismRec *prism, Point3 *low, Point3 *high);
 
+/** Poles and knots MAcpfrlb writes in prism->curve: the closed order-2
+ * profile of the five bottom corners. */
+#define GK_MACPFRLB_POLES 5
+#define GK_MACPFRLB_KNOTS 7
+
 /** The curve prism equivalent to the placed box: a frame on the box's bottom
  * face (local x along the bottom edge W4 -> W3 of the outline, the bottom
  * face in the local xy plane, origin at the face's centre), the closed
  * order-2 profile of the five bottom corners in that frame (prism->curve
- * needs room for 5 poles and 7 knots; its weights pointer becomes null) and
- * height the local z of the top corner above W0 (its sign follows the frame
- * found). MAFAIL when the outline, the frame, the centre or the profile
- * cannot be built (a box flat in x or y); the prism is then partly written.
+ * needs room for GK_MACPFRLB_POLES poles and GK_MACPFRLB_KNOTS knots; its
+ * weights pointer becomes null) and height the local z of the top corner
+ * above W0 (its sign follows the frame found). MAFAIL when the outline,
+ * the frame, the centre or the profile cannot be built (a box flat in x or
+ * y); the prism is then partly written.
  * True only with MASUCC. */
 GK_API int16_t GK_CDECL MAcpfrlb(StatusWord *st, const LocalBoxRec *box, CurvePrismRec *prism);
 

@@ -461,5 +461,177 @@ class BspCurve:
         return f"<BspCurve {kind}order {self.order}, {self.pole_count} poles, range {self.range}>"
 
 
+class PolyPrism:
+    """A profile of local points swept by `height` along local z (0.0: the
+    profile alone), placed by `xform` (PolyPrismRec). The record owns the
+    points."""
+
+    def __init__(self, points, height=0.0, xform=None):
+        self._pts = c.points(points)
+        self._c = ffi.new("PolyPrismRec *")
+        self._c.count = self._pts.shape[0]
+        ptr = c.pts_ptr(self._pts)
+        self._c.points = ptr
+        c.own(self._c, ptr)
+        self._c.height = float(height)
+        self.xform = np.eye(4) if xform is None else xform
+
+    xform = _Matrix4Field("xform")
+    height = _DoubleField("height")
+    points = property(lambda s: s._pts.copy())
+
+    def to_dict(self) -> dict:
+        return dict(points=self.points, height=self.height, xform=self.xform)
+
+    @classmethod
+    def from_dict(cls, d):
+        return cls(**d)
+
+
+class CurvePrism:
+    """A B-spline profile curve in local coordinates swept by `height` along
+    local z, placed by `xform` (CurvePrismRec). The record holds a copy of
+    the curve's header and keeps the curve (and its arrays) alive."""
+
+    def __init__(self, curve, height=0.0, xform=None):
+        self._c = ffi.new("CurvePrismRec *")
+        self._set_curve(curve)
+        self._c.height = float(height)
+        self.xform = np.eye(4) if xform is None else xform
+
+    def _set_curve(self, curve):
+        self._curve = curve
+        self._c.curve = curve._c[0]  # the header by value; its pointers reach curve's arrays
+        c.own(self._c, curve._c)
+
+    def _adopt_curve(self):
+        """After a routine wrote into the prism of a `_room` curve: brings the
+        header back into the curve record and checks it against the room."""
+        ffi.memmove(self._curve._c, ffi.addressof(self._c, "curve"), ffi.sizeof("BspCurve"))
+        self._curve._adopt()
+        return self
+
+    xform = _Matrix4Field("xform")
+    height = _DoubleField("height")
+
+    @property
+    def curve(self):
+        return self._curve.copy()
+
+    def to_dict(self) -> dict:
+        return dict(curve=self._curve.to_dict(), height=self.height, xform=self.xform)
+
+    @classmethod
+    def from_dict(cls, d):
+        return cls(BspCurve.from_dict(d["curve"]), d["height"], d["xform"])
+
+
+class BspSurface:
+    """A B-spline surface (BspSurface), the pattern of BspCurve in u and v;
+    poles are stored u fastest, an (nv, nu, 3) array here. Built by the
+    library (Cone.to_surface) or from arrays."""
+
+    def __init__(self, u_order, v_order, poles, u_knots, v_knots, weights=None, *, u_periodic=False,
+                 v_periodic=False, u_nonuniform=False, v_nonuniform=False, planar=False, u_closed=False,
+                 v_closed=False, boundary_point_counts=None):
+        P = np.array(poles, dtype=np.float64, order="C", copy=True)
+        if P.ndim != 3 or P.shape[2] != 3:
+            raise ValueError("surface poles need shape (v poles, u poles, 3)")
+        nv, nu = P.shape[0], P.shape[1]
+        uk = np.array(u_knots, dtype=np.float64, order="C", copy=True).reshape(-1)
+        vk = np.array(v_knots, dtype=np.float64, order="C", copy=True).reshape(-1)
+        for order, n, k, d in ((u_order, nu, uk, "u"), (v_order, nv, vk, "v")):
+            if not MIN_ORDER <= int(order) <= MAX_ORDER or n < order or k.size != order + n:
+                raise ValueError(f"{d}: order {order}, {n} poles and {k.size} knots do not make a surface")
+        if weights is not None:
+            weights = np.array(weights, dtype=np.float64, order="C", copy=True).reshape(-1)
+            if weights.size != nu * nv:
+                raise ValueError(f"{weights.size} weights for {nu * nv} poles")
+        bounds = None
+        if boundary_point_counts is not None:
+            # each boundary entry is 8 bytes beginning with its 32-bit point count
+            counts = np.asarray(boundary_point_counts, dtype=np.int64).reshape(-1)
+            if counts.size > 32767 or np.any(np.abs(counts) >= 2**31):
+                raise OverflowError("boundary counts beyond the record's ranges")
+            bounds = np.zeros((counts.size, 2), dtype=np.int32)
+            bounds[:, 0] = counts
+        self._attach(P.reshape(-1, 3), uk, vk, weights, bounds)
+        h = self._c
+        h.u_order, h.v_order, h.u_pole_count, h.v_pole_count = int(u_order), int(v_order), nu, nv
+        h.u_knot_count, h.v_knot_count = uk.size, vk.size
+        h.u_is_periodic, h.v_is_periodic = int(bool(u_periodic)), int(bool(v_periodic))
+        h.u_is_nonuniform, h.v_is_nonuniform = int(bool(u_nonuniform)), int(bool(v_nonuniform))
+        h.is_rational, h.is_planar = int(weights is not None), int(bool(planar))
+        h.u_is_closed, h.v_is_closed = int(bool(u_closed)), int(bool(v_closed))
+        h.boundary_count = 0 if bounds is None else bounds.shape[0]
+
+    def _attach(self, poles, uk, vk, weights, bounds):
+        self._poles, self._uk, self._vk, self._weights, self._bounds = poles, uk, vk, weights, bounds
+        self._c = ffi.new("BspSurface *")
+        ptrs = (c.pts_ptr(poles), c.dbl_ptr(uk), c.dbl_ptr(vk),
+                ffi.NULL if weights is None else c.dbl_ptr(weights),
+                ffi.NULL if bounds is None or bounds.size == 0 else ffi.from_buffer(bounds))
+        self._c.poles, self._c.u_knots, self._c.v_knots, self._c.weights, self._c.boundaries = ptrs
+        c.own(self._c, *ptrs)
+
+    @classmethod
+    def _room(cls, poles, u_knots, v_knots, weights):
+        r = cls.__new__(cls)
+        r._attach(np.zeros((int(poles), 3)), np.zeros(int(u_knots)), np.zeros(int(v_knots)),
+                  np.zeros(int(weights)), None)
+        r._cap = (int(poles), int(u_knots), int(v_knots), int(weights))
+        return r
+
+    def _adopt(self):
+        h = self._c
+        cap_p, cap_u, cap_v, cap_w = self._cap
+        nu, nv, ku, kv = h.u_pole_count, h.v_pole_count, h.u_knot_count, h.v_knot_count
+        if not (0 <= nu and 0 <= nv and nu * nv <= cap_p and 0 <= ku <= cap_u and 0 <= kv <= cap_v):
+            raise RuntimeError(f"a routine wrote a {nu} x {nv} surface with {ku}, {kv} knots "
+                               f"into room for {cap_p} poles and {cap_u}, {cap_v} knots")
+        if h.is_rational and nu * nv > cap_w:
+            raise RuntimeError("weights beyond the room given")
+        self._poles = self._poles[: nu * nv]
+        self._uk, self._vk = self._uk[:ku], self._vk[:kv]
+        self._weights = self._weights[: nu * nv] if h.is_rational else None
+        del self._cap
+        return self
+
+    u_order = property(lambda s: s._c.u_order)
+    v_order = property(lambda s: s._c.v_order)
+    u_pole_count = property(lambda s: s._c.u_pole_count)
+    v_pole_count = property(lambda s: s._c.v_pole_count)
+    is_rational = property(lambda s: bool(s._c.is_rational))
+    u_is_closed = property(lambda s: bool(s._c.u_is_closed))
+    u_is_nonuniform = property(lambda s: bool(s._c.u_is_nonuniform))
+    boundary_count = property(lambda s: s._c.boundary_count)
+    u_knots = property(lambda s: s._uk.copy())
+    v_knots = property(lambda s: s._vk.copy())
+
+    @property
+    def poles(self) -> np.ndarray:
+        """The stored (weighted) poles, (v poles, u poles, 3)."""
+        return self._poles.reshape(self.v_pole_count, self.u_pole_count, 3).copy()
+
+    @property
+    def weights(self):
+        if self._weights is None:
+            return None
+        return self._weights.reshape(self.v_pole_count, self.u_pole_count).copy()
+
+    def to_dict(self) -> dict:
+        h = self._c
+        return dict(u_order=h.u_order, v_order=h.v_order, poles=self.poles, u_knots=self.u_knots,
+                    v_knots=self.v_knots, weights=self.weights, u_periodic=bool(h.u_is_periodic),
+                    v_periodic=bool(h.v_is_periodic), u_nonuniform=bool(h.u_is_nonuniform),
+                    v_nonuniform=bool(h.v_is_nonuniform), planar=bool(h.is_planar),
+                    u_closed=bool(h.u_is_closed), v_closed=bool(h.v_is_closed),
+                    boundary_point_counts=None if self._bounds is None else self._bounds[:, 0].copy())
+
+    @classmethod
+    def from_dict(cls, d):
+        return cls(**d)
+
+
 __all__ = ["Point3", "Angle", "Conic", "Cone", "LocalBox", "Line", "Plane", "PointSeq", "BspCurve",
-           "TWO_PI"]
+           "PolyPrism", "CurvePrism", "BspSurface", "TWO_PI"]
