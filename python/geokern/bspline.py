@@ -255,7 +255,8 @@ def expand_knots(order, interior, periodic=False):
     """The full knot vector of the interior knots, clamped or periodic
     (MAbcukexpand)."""
     inner = np.array(interior, dtype=np.float64, order="C").reshape(-1)
-    room = _count32(S("GK_BCUKEXPAND_KNOTS")(order, inner.size), "knots")
+    # the routine refuses an order below 1, for which the macro may be negative
+    room = _count32(max(S("GK_BCUKEXPAND_KNOTS")(order, inner.size), 0), "knots")
     out = np.zeros(room)
     count = ffi.new("int32_t *")
     c.call("MAbcukexpand", c.i16(order), c.i16(bool(periodic)), c.i32(inner.size), c.dbl_ptr(inner), count,

@@ -11,7 +11,7 @@ from __future__ import annotations
 import numpy as np
 
 from . import _core as c
-from .records import Angle
+from .records import Angle, BspCurve
 
 ffi = c.ffi
 
@@ -340,7 +340,7 @@ def angle_between_lines(l1, l2) -> Angle:
     """The acute angle in [0, pi/2] between two lines, each given as a
     curve (its first two poles) or a pair of points (MAang2ln)."""
     from .bspline import segment  # curves of two poles for point pairs
-    curves = [l if hasattr(l, "_knots") else segment(*c.points(l, 2)[:2]) for l in (l1, l2)]
+    curves = [ln if isinstance(ln, BspCurve) else segment(*c.points(ln, 2)[:2]) for ln in (l1, l2)]
     a = Angle()
     c.call("MAang2ln", curves[0]._c, curves[1]._c, a._c)
     return a

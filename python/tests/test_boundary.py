@@ -52,3 +52,14 @@ def test_a_count_beyond_the_room_is_caught():
 def test_huge_arguments_do_not_wrap():
     with pytest.raises(OverflowError):
         gk.evalpoly(np.ones(40000), 1.0)
+
+
+def test_every_declared_routine_has_a_pythonic_wrapper():
+    import inspect
+
+    from geokern import bspline, conic, elem, fit, linalg, linear, solve
+
+    source = "".join(inspect.getsource(m) for m in (elem, linalg, solve, linear, conic, bspline, fit))
+    declared = [n for n in dir(gk.lib) if n.startswith("MA")]
+    missing = [n for n in declared if f'"{n}"' not in source]
+    assert not missing, f"raw only: {missing}"
