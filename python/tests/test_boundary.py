@@ -63,3 +63,16 @@ def test_every_declared_routine_has_a_pythonic_wrapper():
     declared = [n for n in dir(gk.lib) if n.startswith("MA")]
     missing = [n for n in declared if f'"{n}"' not in source]
     assert not missing, f"raw only: {missing}"
+
+
+def test_a_surface_or_prism_beyond_its_room_is_caught():
+    S = gk.size_macro
+    room = gk.BspSurface._room(S("GK_MACNTOBS_POLES"), S("GK_MACNTOBS_U_KNOTS"), S("GK_MACNTOBS_V_KNOTS"),
+                               S("GK_MACNTOBS_WEIGHTS"))
+    room._c.u_pole_count, room._c.v_pole_count = 8, 2  # 16 poles in room for 14
+    with pytest.raises(RuntimeError):
+        room._adopt()
+    prism = gk.CurvePrism(gk.BspCurve._room(S("GK_MACPFRLB_POLES"), S("GK_MACPFRLB_KNOTS")))
+    prism._c.curve.order, prism._c.curve.pole_count, prism._c.curve.knot_count = 2, 6, 8
+    with pytest.raises(RuntimeError):
+        prism._adopt_curve()

@@ -92,3 +92,28 @@ def test_records_built_on_the_fly_stay_alive_during_the_call():
         np.testing.assert_array_equal(r.p1, [0, 0, 0])
         np.testing.assert_array_equal(r.p2, [0, 1, 0])
     assert gk.polygon_area([(0, 0, 0), (2, 0, 0), (2, 1, 0), (0, 1, 0), (0, 0, 0)]) == 2.0
+
+
+def test_prisms_and_surfaces_round_trip_and_keep_the_c_layout():
+    pts = np.array([[0.0, 0, 0], [1, 0, 0], [1, 1, 0]])
+    m = gk.translation((1, 2, 3))
+    prism = gk.PolyPrism(pts, height=2.5, xform=m)
+    assert prism._c.count == 3 and prism._c.height == 2.5
+    np.testing.assert_array_equal(gk.ffi.unpack(gk.ffi.cast("double *", prism._c.points), 9), pts.ravel())
+    again = gk.PolyPrism.from_dict(prism.to_dict())
+    np.testing.assert_array_equal(again.points, pts)
+    np.testing.assert_array_equal(again.xform, m)
+    curve = gk.segment((0, 0, 0), (1, 1, 0))
+    cp = gk.CurvePrism(curve, height=-1.0, xform=m)
+    assert cp._c.curve.pole_count == 2 and cp._c.curve.poles == curve._c.poles
+    back = gk.CurvePrism.from_dict(cp.to_dict())
+    np.testing.assert_array_equal(back.curve.poles, curve.poles)
+    assert back.height == -1.0
+    poles = np.arange(18.0).reshape(2, 3, 3)
+    s = gk.BspSurface(2, 2, poles, [0, 0, 0.5, 1, 1], [0, 0, 1, 1], np.ones(6), u_closed=True)
+    np.testing.assert_array_equal(gk.ffi.unpack(gk.ffi.cast("double *", s._c.poles), 18), poles.ravel())
+    t = gk.BspSurface.from_dict(s.to_dict())
+    np.testing.assert_array_equal(t.poles, poles)
+    assert t.is_rational and t.u_is_closed and t.u_pole_count == 3 and t.v_pole_count == 2
+    with pytest.raises(ValueError):
+        gk.BspSurface(2, 2, poles, [0, 0, 1, 1], [0, 0, 1, 1])
