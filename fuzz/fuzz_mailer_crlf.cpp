@@ -2,7 +2,8 @@
 // around 1023 bytes): the file afterwards holds exactly the conversion an
 // independent reading of the rule gives, or, when the call fails, exactly
 // the input. Nothing is left in the temporary directory, and nothing is
-// created beside the input or in the working directory.
+// created beside the input, in the directory above both, or (no "cpa..."
+// file) in the working directory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +20,16 @@ namespace {
 std::string g_temp;   // TEMP of this process
 std::string g_in;     // the directory of the input file
 std::string g_input;  // the input file
+std::string g_work;   // holds the two directories above
 std::string g_cwd;
-std::set<std::string> g_cwd_names;
+
+// The "cpa..." names of a directory.
+std::set<std::string> temp_names(const std::string &dir) {
+    std::set<std::string> out;
+    for (const auto &n : fuzzmail::list_dir(dir))
+        if (n.rfind("cpa", 0) == 0) out.insert(n);
+    return out;
+}
 
 // Pieces of at most 1023 bytes up to and including a line feed; each loses
 // its trailing CRs and LFs and gains one CR LF.
@@ -67,9 +76,9 @@ std::string text_of(const uint8_t *data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzmail::silence_reports();
-    const std::string work = fuzzmail::make_work_dir("crlf");
-    g_temp = work + "/temp";
-    g_in = work + "/in";
+    g_work = fuzzmail::make_work_dir("crlf");
+    g_temp = g_work + "/temp";
+    g_in = g_work + "/in";
     fuzzmail::make_dir(g_temp);
     fuzzmail::make_dir(g_in);
     g_input = g_in + "/result.txt";
@@ -78,7 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) == nullptr) fuzzmail::fail("no working directory");
     g_cwd = cwd;
-    g_cwd_names = fuzzmail::list_dir(g_cwd);
+    if (!temp_names(g_cwd).empty()) fuzzmail::fail("the working directory already holds cpa files");
     return 0;
 }
 
@@ -98,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzmail::check(fuzzmail::list_dir(g_temp).empty(), "a file is left in the temporary directory");
     fuzzmail::check(fuzzmail::list_dir(g_in) == std::set<std::string>{"result.txt"},
                     "a file appeared beside the input");
-    fuzzmail::check(fuzzmail::list_dir(g_cwd) == g_cwd_names, "the working directory changed");
+    fuzzmail::check(fuzzmail::list_dir(g_work) == std::set<std::string>{"in", "temp"},
+                    "a file appeared beside the directories");
+    fuzzmail::check(temp_names(g_cwd).empty(), "a temporary file was made in the working directory");
     // The converted text converted again follows the same rule (it is not
     // the same text where a line reaches the piece limit).
     if (r == 0) {

@@ -43,9 +43,9 @@ Read read_value(HKEY key, const char *name) {
         check(type == 0xDEADBEEF, "a missing value wrote its type");
         return r;
     }
+    // Sizes are the file's: hex(4): and hex(1): give DWORD and string
+    // values of any length, as they do on Windows.
     r.type = type;
-    if (type == REG_DWORD) check(size == 4, "a DWORD value is not 4 bytes");
-    if (type == REG_SZ) check(size >= 1, "a string value lacks its NUL");
 
     std::vector<BYTE> exact(size);
     DWORD got = size;
@@ -53,11 +53,12 @@ Read read_value(HKEY key, const char *name) {
     check(RegQueryValueExA(key, name, nullptr, &type2, exact.data(), &got) == ERROR_SUCCESS,
           "an exactly sized read failed");
     check(got == size && type2 == type, "an exactly sized read disagrees with the size query");
-    if (type == REG_SZ) check(exact[size - 1] == 0, "a string value does not end in NUL");
     r.data = exact;
 
     if (size > 0) {
-        std::vector<BYTE> shorter(size - 1, 0xA5);
+        // (At least one byte, so that a one-byte value is not asked with a
+        // null buffer, which is a size query.)
+        std::vector<BYTE> shorter(size > 1 ? size - 1 : 1, 0xA5);
         DWORD room = size - 1;
         check(RegQueryValueExA(key, name, nullptr, nullptr, shorter.data(), &room) == ERROR_MORE_DATA,
               "a short read did not ask for more room");

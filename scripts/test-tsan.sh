@@ -4,6 +4,7 @@
 # Only that test is built and run, so the leg stays short.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh build mailer test
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
 echo "== tsan: configure and build"
