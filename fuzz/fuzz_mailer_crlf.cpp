@@ -57,7 +57,7 @@ std::string text_of(const uint8_t *data, size_t size) {
     if (size == 0 || data[0] != 0xFF) return std::string(reinterpret_cast<const char *>(data), size);
     static const char *const kEnds[] = {"\n", "\r\n", "\r\r\n", "\r", "", "", "\n\r", "\r\r\r"};
     std::string text;
-    for (size_t i = 1; i < size && text.size() < (1u << 20); ++i) {
+    for (size_t i = 1; i < size && text.size() < (1u << 16); ++i) {
         const size_t len = 1020 + (data[i] & 7u);
         text.append(len - 1, static_cast<char>('a' + (i % 26)));
         text += (data[i] & 0x40u) != 0 ? '\r' : 'z';

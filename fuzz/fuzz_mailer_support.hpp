@@ -10,8 +10,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 
 namespace fuzzmail {
 
@@ -32,6 +34,13 @@ inline std::string make_work_dir(const char *tag) {
     const bool shm = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0;
     std::string tmpl = std::string(shm ? "/dev/shm" : "/tmp") + "/gk_fuzz_" + tag + ".XXXXXX";
     if (mkdtemp(tmpl.data()) == nullptr) fail("cannot create the working directory");
+    // Removed when the process ends normally (a crash leaves it to look at).
+    static std::string made;
+    made = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(made, ec);
+    });
     return tmpl;
 }
 
