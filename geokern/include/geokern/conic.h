@@ -411,7 +411,8 @@ GK_API int16_t GK_CDECL MAptarproj(StatusWord *st, const Point3 *P, const ConicR
  * MAptelproj for `start` (n_min 1 or 2), paired with `start` and parameter
  * 0, no maxima, MADGNRT. A quartic without real roots: the points at
  * ordinates b' and 0 stand in, MAPARALLEL (the line comes to no extremum).
- * MAFAIL for a failed point projection, no usable candidate, or input that
+ * MAFAIL for a failed point projection, no usable candidate (also a line
+ * too far away for the quartic's coefficients to be finite), or input that
  * is not finite (counts 0). Result: bit 0 of the final status (MAINVALID
  * gives false with its minimum written). */
 GK_API int16_t GK_CDECL MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellipse,

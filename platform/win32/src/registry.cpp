@@ -253,14 +253,14 @@ Hive load_hive(std::string &file, std::string &problem, bool &refused) {
             if (l.back() != ']') continue;
             std::string key = l.substr(1, l.size() - 2);
             if (!key.empty() && key[0] == '-') {
+                // The key and its subkeys: the names that start with the key's
+                // name and a backslash sit together in the sorted hive, so only
+                // they are visited, whatever the size of the rest.
                 const std::string gone = lower(key.substr(1));
-                for (auto it = hive.begin(); it != hive.end();) {
-                    if (it->first == gone || it->first.rfind(gone + "\\", 0) == 0) {
-                        it = hive.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
+                hive.erase(gone);
+                const std::string below = gone + "\\";
+                auto it = hive.lower_bound(below);
+                while (it != hive.end() && it->first.compare(0, below.size(), below) == 0) it = hive.erase(it);
                 continue;
             }
             while (!key.empty() && key.back() == '\\') key.pop_back();
