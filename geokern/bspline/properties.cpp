@@ -95,7 +95,7 @@ int16_t MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, con
     const double u0 = u_min_of(*curve);
     double len = 0.0;
     const bool ok = BSarclength(&rc, curve, &u0, u_end, &len) != 0;
-    if (changed && BSparameters.arclen_tol != after) {
+    if (changed && BSgetpars()->arclen_tol != after) {
         int32_t rc2 = BSSUCC;
         BSchangepar(&rc2, kArcLengthParam, after);
     }
