@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,29 @@ TEST(KernelMath, SineCosineTangentWithinAnUlp) {
             EXPECT_LE(ulps(km::cos(x), cosl(static_cast<ld>(x))), 1.0);
         }
     }
+}
+
+// Arguments past 2^20 pi / 2, up to the largest double, where a reduction
+// by a few parts of pi / 2 no longer holds (it gave sin(1e22) = -4e71 and
+// NaN at 1e300); among them the double closest to a multiple of pi / 2.
+TEST(KernelMath, SineCosineTangentOfHugeArguments) {
+    SKIP_OFF_LINUX();
+    std::mt19937_64 rng(14);
+    std::uniform_real_distribution<double> mant(1.0, 2.0);
+    std::uniform_int_distribution<int> ex(20, 1023);
+    std::vector<double> xs = {1647099.0, 1647100.0, 1e22, 1e300, DBL_MAX, std::ldexp(6381956970095103.0, 797)};
+    for (int i = 0; i < 20000; ++i) xs.push_back(std::ldexp(mant(rng), ex(rng)) * (i % 2 == 0 ? 1.0 : -1.0));
+    double worst = 0.0, at = 0.0;
+    for (double x : xs) {
+        const ld lx = static_cast<ld>(x);
+        for (double e : {ulps(km::sin(x), sinl(lx)), ulps(km::cos(x), cosl(lx)), ulps(km::tan(x), tanl(lx))}) {
+            if (e > worst) {
+                worst = e;
+                at = x;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1.0) << "at " << at;
 }
 
 TEST(KernelMath, ArcTangents) {
