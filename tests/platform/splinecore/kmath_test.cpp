@@ -95,6 +95,30 @@ TEST(KernelMath, SineCosineTangentOfHugeArguments) {
     EXPECT_LE(worst, 1.0) << "at " << at;
 }
 
+// The same large-argument reduction on every build: correctly rounded
+// values (checked against a multiple-precision reference), so this also
+// runs where the long double references are not accurate.
+TEST(KernelMath, HugeArgumentsGiveTheCorrectlyRoundedBits) {
+    struct Row {
+        double x, s, c, t;
+    };
+    const Row rows[] = {
+        {0x1.7e43c8800759cp+996, -0x1.a2c16b010e385p-1, -0x1.2699022adc4c1p-1, 0x1.6be411f37ac77p+0},
+        {0x1.fffffffffffffp+1023, 0x1.452fc98b34e97p-8, -0x1.fffe62ecfab75p-1, -0x1.4530cfe729484p-8},
+        {0x1.6ac5b262ca1ffp+849, 0x1p+0, -0x1.14ae72e6ba22fp-61, -0x1.d9ba9a7975636p+60},
+        {-0x1.65a0bcp+31, -0x1.f958b458cc91bp-1, -0x1.4917f746fa4fp-3, 0x1.891b289d24f04p+2},
+        {0x1.921fb8p+20, 0x1.5c2b9114232e8p-3, 0x1.f88c02ffc9f9ep-1, 0x1.615033e3aea12p-3},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.x);
+        EXPECT_EQ(km::sin(r.x), r.s);
+        EXPECT_EQ(km::cos(r.x), r.c);
+        EXPECT_EQ(km::tan(r.x), r.t);
+    }
+    EXPECT_EQ(km::sin(1e22), -0x1.b453ab76bf397p-1);
+    EXPECT_EQ(km::cos(1e22), 0x1.0be2cef01c8f4p-1);
+}
+
 TEST(KernelMath, ArcTangents) {
     SKIP_OFF_LINUX();
     sweep("atan", -3.0, 3.0, 40000, 4, 1.0, km::atan, [](ld x) { return atanl(x); });
