@@ -376,9 +376,9 @@ GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Po
  * kernel's parameter is raised to it and stays raised (BSchangepar); when
  * it is finer the parameter is lowered for this call only and restored,
  * so the length always meets *tol. A tolerance of 0.0 or below asks for
- * the kernel's finest accuracy; a NaN tolerance uses its current one. This
- * is one of the few routines that change process-wide state: do not run it
- * beside other kernel calls on other threads.
+ * the kernel's finest accuracy; a NaN tolerance uses its current one. The
+ * parameter is the calling thread's (BSgetpars): on the thread that loaded
+ * the kernel that is BSparameters, on another thread its own record.
  *   tol     in   absolute accuracy of the length
  *   unused  in   not read
  *   u_end   in   end parameter, within the curve's range
