@@ -29,6 +29,18 @@ using geokern::detail::wrap_up;
 // Samples of one pass: 100 (200) equal steps over the current window.
 constexpr int kPointSteps = 100;
 constexpr int kLineSteps = 200;
+// Samples per knot span the first pass needs at least: the squared distance
+// on one span of an order-k curve has at most 2k - 3 stationary points, and
+// order-many samples per span keep every basin of a minimum apart from its
+// neighbours' on the curves callers use. A curve with more spans than the
+// fixed samples cover this way is sampled in several windows of 100 (200)
+// steps each; curves with fewer spans keep the single window.
+constexpr int32_t kMaxWindows = 64;
+// A window's own nearest polyline point is a rival seed when its squared
+// distance is within this factor of the best one's: near ties between
+// distant passes of the curve are settled by the solver, not by the
+// polyline's chord error.
+constexpr double kRivalFactor = 4.0;
 // Zoom passes after a solver run that did not converge, and the half width
 // of the next window in steps of the current one.
 constexpr int kPasses = 5;
@@ -143,6 +155,18 @@ void for_each_corner(const BspCurve &c, Visit visit) noexcept {
 
 double clamp_to(double u, double lo, double hi) noexcept { return u < lo ? lo : (u > hi ? hi : u); }
 
+// Windows of `steps` samples the first pass needs for `order` samples on
+// each non-empty knot span: 1 while the spans are few.
+int32_t windows_for(const BspCurve &c, int32_t steps) noexcept {
+    int32_t spans = 0;
+    for (int32_t i = c.order - 1; i < c.pole_count; ++i) {
+        if (c.knots[i + 1] > c.knots[i]) ++spans;
+    }
+    const int64_t want = static_cast<int64_t>(spans) * c.order;
+    const int64_t w = (want + steps - 1) / steps;
+    return w < 1 ? 1 : (w > kMaxWindows ? kMaxWindows : static_cast<int32_t>(w));
+}
+
 }  // namespace
 
 extern "C" {
@@ -172,29 +196,61 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
 
     Point3 samples[kPointSteps + 1];
     double a = umin;
-    double step = (umax - umin) / kPointSteps;
+    int32_t windows = windows_for(c, kPointSteps);
+    double step = (umax - umin) / (static_cast<double>(kPointSteps) * windows);
     double x = umin;
     // The nearest sample seen: the answer is never farther than it.
     double best_u = umin;
     double best_d2 = HUGE_VAL;
+    // Seeds of the windows of a first pass over several windows.
+    double rival_u[kMaxWindows];
+    double rival_d2[kMaxWindows];
+    int32_t rivals = 0;
+    double rival_limit = 0.0;
     for (int pass = 0; pass < kPasses; ++pass) {
+        // Window by window over the pass's samples, each window starting at
+        // the last sample of the one before (the parameters accumulate over
+        // the whole pass); the nearest polyline point over all windows, the
+        // first of equal ones, seeds the solver.
         double ui = a;
-        for (int i = 0; i <= kPointSteps; ++i) {
-            double w = 0.0;
-            if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
-            const double d2 = dist2(samples[i], *pt);
-            if (d2 < best_d2) {
-                best_d2 = d2;
-                best_u = clamp_to(ui, umin, umax);
+        double wa = a;
+        double last_u = a;
+        double u0 = a;
+        double seed_d2 = HUGE_VAL;
+        for (int32_t win = 0; win < windows; ++win) {
+            const int first = win == 0 ? 0 : 1;
+            if (win > 0) samples[0] = samples[kPointSteps];
+            for (int i = first; i <= kPointSteps; ++i) {
+                double w = 0.0;
+                if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
+                const double d2 = dist2(samples[i], *pt);
+                if (d2 < best_d2) {
+                    best_d2 = d2;
+                    best_u = clamp_to(ui, umin, umax);
+                }
+                last_u = ui;
+                ui += step;
             }
-            ui += step;
+            const PointSeq seq{kPointSteps + 1, samples};
+            Point3 near{};
+            double t = 0.0;
+            int32_t j = 0;
+            if (MAptpyproj(f.word(), pt, &seq, &near, &t, &j) == 0) return f.own_flag(false);
+            const double d2 = dist2(near, *pt);
+            const double uw = static_cast<double>(j - 1) * step + t * step + wa;
+            if (windows > 1) {
+                rival_u[win] = uw;
+                rival_d2[win] = d2;
+                rivals = win + 1;
+            }
+            if (d2 < seed_d2) {
+                seed_d2 = d2;
+                u0 = uw;
+            }
+            wa = last_u;
         }
-        const PointSeq seq{kPointSteps + 1, samples};
-        Point3 near{};
-        double t = 0.0;
-        int32_t j = 0;
-        if (MAptpyproj(f.word(), pt, &seq, &near, &t, &j) == 0) return f.own_flag(false);
-        const double u0 = static_cast<double>(j - 1) * step + t * step + a;
+        if (windows > 1) rival_limit = kRivalFactor * seed_d2;
+        windows = 1;
         StatusWord qs = MASUCC;
         const bool solved = MAqnewton(&qs, &m, &n, &u0, &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval,
                                       &data, &x) != 0;
@@ -207,6 +263,17 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
     Point3 p{};
     if (!(point_at(curve, x, p) && dist2(p, *pt) <= best_d2)) x = best_u;
     double x_d2 = point_at(curve, x, p) ? dist2(p, *pt) : HUGE_VAL;
+    for (int32_t r = 0; r < rivals; ++r) {
+        if (!(rival_d2[r] <= rival_limit)) continue;
+        double xr = rival_u[r];
+        StatusWord qs = MASUCC;
+        (void)MAqnewton(&qs, &m, &n, &rival_u[r], &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval, &data, &xr);
+        if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
+        if (point_at(curve, xr, p) && dist2(p, *pt) < x_d2) {
+            x_d2 = dist2(p, *pt);
+            x = xr;
+        }
+    }
     for_each_corner(c, [&](double t) {
         Point3 q{};
         if (point_at(curve, t, q) && dist2(q, *pt) < x_d2) {
@@ -249,27 +316,73 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
 
     Point3 samples[kLineSteps + 1];
     double a = umin;
-    double step = (umax - umin) / kLineSteps;
+    int32_t windows = windows_for(c, kLineSteps);
+    double step = (umax - umin) / (static_cast<double>(kLineSteps) * windows);
     double x[2] = {umin, 0.0};
     // The sample nearest to the line over all passes, with its foot.
     double best[2] = {umin, 0.0};
     double best_d2 = HUGE_VAL;
+    // Seeds of the windows of a first pass over several windows.
+    double rival_x[kMaxWindows][2];
+    double rival_d2[kMaxWindows];
+    int32_t rivals = 0;
+    double rival_limit = 0.0;
     for (int pass = 0; pass < kPasses; ++pass) {
+        // Window by window as in MAptbcproj: the sample nearest to the line
+        // over all windows (the first of equal ones) seeds the solver.
         double ui = a;
-        for (int i = 0; i <= kLineSteps; ++i) {
-            double w = 0.0;
-            if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
-            ui += step;
-        }
-        const PointSeq seq{kLineSteps + 1, samples};
+        double wa = a;
+        double last_u = a;
+        double u0 = a;
         double s0 = 0.0;
-        int32_t j = 0;
-        if (MAlnpsproj(f.word(), line, &seq, on_line, on_curve, &s0, &j) == 0) return f.own_flag(false);
+        double seed_d2 = HUGE_VAL;
+        const bool several = windows > 1;
+        for (int32_t win = 0; win < windows; ++win) {
+            const int first = win == 0 ? 0 : 1;
+            if (win > 0) samples[0] = samples[kLineSteps];
+            for (int i = first; i <= kLineSteps; ++i) {
+                double w = 0.0;
+                if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
+                last_u = ui;
+                ui += step;
+            }
+            const PointSeq seq{kLineSteps + 1, samples};
+            Point3 wl{};
+            Point3 wc{};
+            double ws = 0.0;
+            double t = 0.0;
+            int32_t j = 0;
+            // One window: the nearest sample. Several (a curve of many
+            // spans, which a line passes close to in many places): the
+            // nearest point of the sample polyline, whose segments see a
+            // close pass that falls between two samples.
+            if (several) {
+                if (MAlnpyproj(f.word(), line, &seq, &wl, &wc, &ws, &t, &j) == 0) return f.own_flag(false);
+            } else if (MAlnpsproj(f.word(), line, &seq, &wl, &wc, &ws, &j) == 0) {
+                return f.own_flag(false);
+            }
+            const double d2 = dist2(wc, wl);
+            const double uw = static_cast<double>(j - 1) * step + t * step + wa;
+            if (several) {
+                rival_x[win][0] = uw;
+                rival_x[win][1] = ws;
+                rival_d2[win] = d2;
+                rivals = win + 1;
+            }
+            if (d2 < seed_d2) {
+                seed_d2 = d2;
+                u0 = uw;
+                s0 = ws;
+                *on_line = wl;
+                *on_curve = wc;
+            }
+            wa = last_u;
+        }
+        if (several) rival_limit = kRivalFactor * seed_d2;
+        windows = 1;
         *s = s0;
-        const double u0 = static_cast<double>(j - 1) * step + a;
-        const double d2 = dist2(*on_curve, *on_line);
-        if (d2 < best_d2) {
-            best_d2 = d2;
+        if (seed_d2 < best_d2) {
+            best_d2 = seed_d2;
             best[0] = clamp_to(u0, umin, umax);
             best[1] = s0;
         }
@@ -291,6 +404,21 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
         x[1] = best[1];
     }
     double x_d2 = point_at(curve, x[0], p) ? dist2(p, line_point(x[1])) : HUGE_VAL;
+    for (int32_t r = 0; r < rivals; ++r) {
+        if (!(rival_d2[r] <= rival_limit)) continue;
+        const double s0 = rival_x[r][1];
+        const double scaled = std::fabs(s0 * kStepTol);
+        const double tols[2] = {s0 == 0.0 || scaled < kStepTol ? kStepTol : scaled, *tol};
+        double xr[2] = {rival_x[r][0], s0};
+        StatusWord qs = MASUCC;
+        (void)MAqnewton(&qs, &m, &n, rival_x[r], lo, hi, periodic, tols, &maxit, lnbcproj_eval, &data, xr);
+        if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
+        if (point_at(curve, xr[0], p) && dist2(p, line_point(xr[1])) < x_d2) {
+            x_d2 = dist2(p, line_point(xr[1]));
+            x[0] = xr[0];
+            x[1] = xr[1];
+        }
+    }
     const double dir2 = norm2(ldir);
     for_each_corner(c, [&](double t) {
         Point3 q{};
