@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -378,7 +379,10 @@ void BM_Project_Geokern(benchmark::State &state) {
     double peer_total = 0.0;
     for (std::size_t i = 0; i < t.queries.size(); ++i) {
         if (mine[i] > peer[i] * (1.0 + kNearestMargin) + kNearestMargin) {
-            state.SkipWithError("MAptbcproj found a point farther than a peer's nearest");
+            const std::string why = "MAptbcproj found a point farther than a peer's nearest: query " +
+                                    std::to_string(i) + " " + std::to_string(mine[i]) + " > " +
+                                    std::to_string(peer[i]);
+            state.SkipWithError(why.c_str());
             return;
         }
         peer_total += peer[i];

@@ -36,11 +36,65 @@ constexpr int kLineSteps = 200;
 // fixed samples cover this way is sampled in several windows of 100 (200)
 // steps each; curves with fewer spans keep the single window.
 constexpr int32_t kMaxWindows = 64;
-// A window's own nearest polyline point is a rival seed when its squared
-// distance is within this factor of the best one's: near ties between
-// distant passes of the curve are settled by the solver, not by the
-// polyline's chord error.
-constexpr double kRivalFactor = 4.0;
+// On such a curve every local minimum of the sampled distance is a rival
+// seed when its distance less the gap to its farther neighbour sample is at
+// most the least sampled distance: the nearest point lies within that gap
+// of a sample of its basin. Each window's own polyline seed is a rival too.
+// The solver settles near ties between distant passes of the curve. At
+// most this many rivals are kept (the nearest ones).
+constexpr int32_t kMaxRivals = 128;
+
+// The rival seeds of a pass over several windows.
+struct Rivals {
+    double u[kMaxRivals];
+    double s[kMaxRivals];
+    double d[kMaxRivals];    // distance less the local gap
+    int32_t count = 0;
+    double least = HUGE_VAL; // least sampled distance
+    void offer(double uu, double ss, double dd) noexcept {
+        if (count < kMaxRivals) {
+            u[count] = uu;
+            s[count] = ss;
+            d[count] = dd;
+            ++count;
+            return;
+        }
+        int32_t worst = 0;
+        for (int32_t r = 1; r < count; ++r) {
+            if (d[r] > d[worst]) worst = r;
+        }
+        if (dd < d[worst]) {
+            u[worst] = uu;
+            s[worst] = ss;
+            d[worst] = dd;
+        }
+    }
+    bool wanted(int32_t r) const noexcept { return d[r] <= least; }
+};
+
+// Feeds the samples of one window (distances dist[i] at parameters
+// u_first + i step, i = first .. steps) to the rivals. prev carries, from
+// window to window, the last two distances and the gap between the last
+// two samples (HUGE_VAL before the first sample).
+void scan_window(Rivals &rv, const Point3 *samples, const double *dist, const double *sline, int steps,
+                 double u_first, double step, int first, double prev[3]) noexcept {
+    for (int i = first; i <= steps; ++i) {
+        const double d = dist[i];
+        if (d < rv.least) rv.least = d;
+        const double g = i > 0 ? std::sqrt(dist2(samples[i], samples[i - 1])) : HUGE_VAL;
+        // prev[1] (at i - 1) is a local minimum when it is at most both of
+        // its neighbours.
+        if (i > 0 && prev[1] <= prev[0] && prev[1] <= d) {
+            const double gap = prev[2] < HUGE_VAL && prev[2] > g ? prev[2] : g;
+            rv.offer(u_first + static_cast<double>(i - 1) * step, sline != nullptr ? sline[i - 1] : 0.0,
+                     prev[1] - gap);
+        }
+        prev[0] = prev[1];
+        prev[1] = d;
+        prev[2] = g;
+    }
+}
+
 // Zoom passes after a solver run that did not converge, and the half width
 // of the next window in steps of the current one.
 constexpr int kPasses = 5;
@@ -202,11 +256,9 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
     // The nearest sample seen: the answer is never farther than it.
     double best_u = umin;
     double best_d2 = HUGE_VAL;
-    // Seeds of the windows of a first pass over several windows.
-    double rival_u[kMaxWindows];
-    double rival_d2[kMaxWindows];
-    int32_t rivals = 0;
-    double rival_limit = 0.0;
+    Rivals rv;
+    double dists[kPointSteps + 1];
+    double prev[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
     for (int pass = 0; pass < kPasses; ++pass) {
         // Window by window over the pass's samples, each window starting at
         // the last sample of the one before (the parameters accumulate over
@@ -224,6 +276,7 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
                 double w = 0.0;
                 if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
                 const double d2 = dist2(samples[i], *pt);
+                dists[i] = std::sqrt(d2);
                 if (d2 < best_d2) {
                     best_d2 = d2;
                     best_u = clamp_to(ui, umin, umax);
@@ -237,19 +290,17 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
             int32_t j = 0;
             if (MAptpyproj(f.word(), pt, &seq, &near, &t, &j) == 0) return f.own_flag(false);
             const double d2 = dist2(near, *pt);
-            const double uw = static_cast<double>(j - 1) * step + t * step + wa;
             if (windows > 1) {
-                rival_u[win] = uw;
-                rival_d2[win] = d2;
-                rivals = win + 1;
+                scan_window(rv, samples, dists, nullptr, kPointSteps, wa, step, first, prev);
+                rv.offer(static_cast<double>(j - 1) * step + t * step + wa, 0.0, -HUGE_VAL);
             }
             if (d2 < seed_d2) {
                 seed_d2 = d2;
-                u0 = uw;
+                u0 = static_cast<double>(j - 1) * step + t * step + wa;
             }
             wa = last_u;
         }
-        if (windows > 1) rival_limit = kRivalFactor * seed_d2;
+        if (windows > 1 && prev[1] <= prev[0]) rv.offer(last_u, 0.0, prev[1] - prev[2]);
         windows = 1;
         StatusWord qs = MASUCC;
         const bool solved = MAqnewton(&qs, &m, &n, &u0, &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval,
@@ -263,11 +314,11 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
     Point3 p{};
     if (!(point_at(curve, x, p) && dist2(p, *pt) <= best_d2)) x = best_u;
     double x_d2 = point_at(curve, x, p) ? dist2(p, *pt) : HUGE_VAL;
-    for (int32_t r = 0; r < rivals; ++r) {
-        if (!(rival_d2[r] <= rival_limit)) continue;
-        double xr = rival_u[r];
+    for (int32_t r = 0; r < rv.count; ++r) {
+        if (!rv.wanted(r)) continue;
+        double xr = rv.u[r];
         StatusWord qs = MASUCC;
-        (void)MAqnewton(&qs, &m, &n, &rival_u[r], &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval, &data, &xr);
+        (void)MAqnewton(&qs, &m, &n, &rv.u[r], &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval, &data, &xr);
         if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
         if (point_at(curve, xr, p) && dist2(p, *pt) < x_d2) {
             x_d2 = dist2(p, *pt);
@@ -322,11 +373,11 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
     // The sample nearest to the line over all passes, with its foot.
     double best[2] = {umin, 0.0};
     double best_d2 = HUGE_VAL;
-    // Seeds of the windows of a first pass over several windows.
-    double rival_x[kMaxWindows][2];
-    double rival_d2[kMaxWindows];
-    int32_t rivals = 0;
-    double rival_limit = 0.0;
+    Rivals rv;
+    double dists[kLineSteps + 1];
+    double feet[kLineSteps + 1];
+    double prev[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    const double dir2 = norm2(ldir);
     for (int pass = 0; pass < kPasses; ++pass) {
         // Window by window as in MAptbcproj: the sample nearest to the line
         // over all windows (the first of equal ones) seeds the solver.
@@ -343,6 +394,10 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
             for (int i = first; i <= kLineSteps; ++i) {
                 double w = 0.0;
                 if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
+                if (windows > 1) {
+                    feet[i] = dir2 > 0.0 ? dot(sub(samples[i], la), ldir) / dir2 : 0.0;
+                    dists[i] = std::sqrt(dist2(samples[i], line_point(feet[i])));
+                }
                 last_u = ui;
                 ui += step;
             }
@@ -362,23 +417,20 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
                 return f.own_flag(false);
             }
             const double d2 = dist2(wc, wl);
-            const double uw = static_cast<double>(j - 1) * step + t * step + wa;
             if (several) {
-                rival_x[win][0] = uw;
-                rival_x[win][1] = ws;
-                rival_d2[win] = d2;
-                rivals = win + 1;
+                scan_window(rv, samples, dists, feet, kLineSteps, wa, step, first, prev);
+                rv.offer(static_cast<double>(j - 1) * step + t * step + wa, ws, -HUGE_VAL);
             }
             if (d2 < seed_d2) {
                 seed_d2 = d2;
-                u0 = uw;
+                u0 = static_cast<double>(j - 1) * step + t * step + wa;
                 s0 = ws;
                 *on_line = wl;
                 *on_curve = wc;
             }
             wa = last_u;
         }
-        if (several) rival_limit = kRivalFactor * seed_d2;
+        if (several && prev[1] <= prev[0]) rv.offer(last_u, feet[kLineSteps], prev[1] - prev[2]);
         windows = 1;
         *s = s0;
         if (seed_d2 < best_d2) {
@@ -404,14 +456,15 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
         x[1] = best[1];
     }
     double x_d2 = point_at(curve, x[0], p) ? dist2(p, line_point(x[1])) : HUGE_VAL;
-    for (int32_t r = 0; r < rivals; ++r) {
-        if (!(rival_d2[r] <= rival_limit)) continue;
-        const double s0 = rival_x[r][1];
+    for (int32_t r = 0; r < rv.count; ++r) {
+        if (!rv.wanted(r)) continue;
+        const double s0 = rv.s[r];
         const double scaled = std::fabs(s0 * kStepTol);
         const double tols[2] = {s0 == 0.0 || scaled < kStepTol ? kStepTol : scaled, *tol};
-        double xr[2] = {rival_x[r][0], s0};
+        const double x0[2] = {rv.u[r], s0};
+        double xr[2] = {rv.u[r], s0};
         StatusWord qs = MASUCC;
-        (void)MAqnewton(&qs, &m, &n, rival_x[r], lo, hi, periodic, tols, &maxit, lnbcproj_eval, &data, xr);
+        (void)MAqnewton(&qs, &m, &n, x0, lo, hi, periodic, tols, &maxit, lnbcproj_eval, &data, xr);
         if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
         if (point_at(curve, xr[0], p) && dist2(p, line_point(xr[1])) < x_d2) {
             x_d2 = dist2(p, line_point(xr[1]));
@@ -419,7 +472,6 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
             x[1] = xr[1];
         }
     }
-    const double dir2 = norm2(ldir);
     for_each_corner(c, [&](double t) {
         Point3 q{};
         if (!point_at(curve, t, q)) return;
