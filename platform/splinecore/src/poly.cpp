@@ -65,6 +65,12 @@ constexpr ld kInclusionFactor = 2.0L;
 // Starting radii inside this range let the iteration run in double first
 // (squared moduli stay far from overflow and underflow).
 constexpr ld kDoubleSafe = 1e60L;
+// Largest binary exponent of the root scaling 2^k: |k| stays below it so
+// that the scaled coefficients and the roots stay finite.
+constexpr int kMaxScaleExp = 1000;
+// Least binary exponent (in the sense of exponent_of) of a normal double:
+// a scaled coefficient below it would be subnormal or zero.
+constexpr int kMinNormalExp = -1021;
 
 template <class T>
 struct EvalT {
@@ -331,13 +337,39 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         ++low;
     }
     const int n = n0 - low;
-    // Scale by a power of two so the largest coefficient lies in [0.5, 1).
-    double cmax = 0.0;
-    for (int i = low; i <= n0; ++i) cmax = std::fmax(cmax, std::fabs(coef[i]));
-    int ex = 0;
-    (void)std::frexp(cmax, &ex);
+    // Scale the variable, x = 2^k y, with 2^k near the geometric mean of
+    // the root moduli, (|c_0| / |c_n|)^(1/n): the coefficients of the
+    // polynomial in y, c_i 2^(k i), then span the least range of binary
+    // exponents such a scaling gives. Then scale them by a power of two so
+    // the largest lies in [0.5, 1). Both scalings are exact unless a
+    // coefficient would leave the normal range; then the polynomial cannot
+    // be represented in double without losing a coefficient, and it is
+    // refused rather than solved with that coefficient flushed to zero.
+    int k = 0;
+    if (n > 0) {
+        const int diff = km::exponent_of(coef[low]) - km::exponent_of(coef[n0]);
+        // Nearest integer to diff / n, ties away from zero, in integers.
+        k = diff >= 0 ? (2 * diff + n) / (2 * n) : -((-2 * diff + n) / (2 * n));
+        k = std::clamp(k, -kMaxScaleExp, kMaxScaleExp);
+    }
+    int shift = std::numeric_limits<int>::min();
+    for (int i = 0; i <= n; ++i) {
+        if (coef[low + i] != 0.0) shift = std::max(shift, km::exponent_of(coef[low + i]) + k * i);
+    }
     double cs[kMaxDegree + 1];
-    for (int i = 0; i <= n; ++i) cs[i] = std::ldexp(coef[low + i], -ex);
+    for (int i = 0; i <= n; ++i) {
+        const double v = coef[low + i];
+        if (v == 0.0) {
+            cs[i] = 0.0;
+            continue;
+        }
+        if (km::exponent_of(v) + k * i - shift < kMinNormalExp) {
+            *rc = BSINARG;
+            return 0;
+        }
+        cs[i] = km::scale2(v, k * i - shift);
+    }
+    const int scaled_from = count;
 
     if (n == 1) {
         roots[count++] = {-cs[0] / cs[1], 0.0};
@@ -478,8 +510,12 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
             }
         }
     }
-    // Undo the scaling of the variable: none was applied (only the
-    // coefficients were scaled), so the roots stand; check their range.
+    // Undo the scaling of the variable (exact unless a root leaves the
+    // range of double); check the range.
+    for (int i = scaled_from; i < count; ++i) {
+        roots[i].re = km::scale2(roots[i].re, k);
+        roots[i].im = km::scale2(roots[i].im, k);
+    }
     for (int i = 0; i < count; ++i) {
         if (!std::isfinite(roots[i].re) || !std::isfinite(roots[i].im)) {
             *rc = BSNOCONV;

@@ -281,6 +281,7 @@ TEST(BSrpoly, RefusesWhatItCannotSolve) {
         {"leading zero", {1.0, 2.0, 0.0}, 2, BSINARG},
         {"nan coefficient", {1.0, NAN, 1.0}, 2, BSINARG},
         {"infinite coefficient", {1.0, 1.0, 1.0, INFINITY}, 3, BSINARG},
+        {"coefficients beyond any common scale", {1e-300, 1e300, 1e-300}, 2, BSINARG},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.name);

@@ -206,8 +206,14 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * spread by eps^(1/m). Exact zero roots (vanishing low coefficients) are
  * reported as 0.0 exactly.
  *
+ * The variable is scaled by a power of two near the geometric mean of the
+ * root moduli and the coefficients by one near the largest, exactly, so
+ * that every coefficient keeps its value.
+ *
  * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
- * coefficient or a coefficient that is not finite; BSDGENRAT for degree -1
+ * coefficient, a coefficient that is not finite, or coefficients so far
+ * apart that no such scaling keeps all of them normal doubles (the roots
+ * then lie beyond the range of double); BSDGENRAT for degree -1
  * (the zero polynomial, of which every number is a root); BSNOCONV when the
  * iteration breaks down (a root outside the range of double). Degree 0 gives
  * no roots and 1. On failure 0 is returned and re, im are untouched. */
