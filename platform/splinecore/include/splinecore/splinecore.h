@@ -193,8 +193,10 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * its products' rounding errors recovered exactly, so real and complex are told apart
  * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
  * iteration from starting circles of the Newton polygon, run in double and
- * then refined in long double, each root stopped once |p| is at the level
- * of its rounding error. A root counts as real when its inclusion disc
+ * then refined with p evaluated by compensated Horner (as accurate as twice
+ * the precision, in plain double arithmetic, so every platform and every
+ * x87 precision setting gives the same roots), each root stopped once |p|
+ * is at the level of its rounding error. A root counts as real when its inclusion disc
  * (twice the Newton radius d |p / p'|, widened by the rounding bound)
  * meets the real axis, unless it is needed as the conjugate partner of a
  * complex root; a pair straddling the axis within that radius, such as the
