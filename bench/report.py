@@ -2,8 +2,9 @@
 """Benchmark report: geokern beside its best peer, per benchmark.
 
 Reads the Google Benchmark JSON files given on the command line (one per
-benchmark program, named <family>.json) and writes, into the output
-directory, report.json, report.md and ratios.svg (the ratio geokern / best
+benchmark program, named <family>.json; elem_accuracy.json, the MPFR sweep
+of bench/elem_accuracy.cpp, is read as the elementary functions' accuracy)
+and writes, into the output directory, report.json, report.md and ratios.svg (the ratio geokern / best
 peer by family, on a log scale, with the 1.0 line). Standard library only.
 
 Pairing: a benchmark named BM_<Topic>_<Library>[Variant]/<args> is geokern's
@@ -59,6 +60,8 @@ def load(paths):
     rows = []
     for path in paths:
         family = os.path.basename(path).rsplit(".", 1)[0]
+        if family == "elem_accuracy":
+            continue
         with open(path) as f:
             data = json.load(f)
         groups = {}
@@ -109,6 +112,18 @@ def fmt_ns(v):
 
 def fmt_acc(v):
     return "-" if v is None else f"{v:.3g}"
+
+
+def accuracy_markdown(acc):
+    if not acc:
+        return ""
+    out = ["", f"## Elementary functions: accuracy against {acc.get('reference', 'MPFR')}", "",
+           "| function | samples | geokern worst ulp | geokern mean ulp | libm worst ulp | libm mean ulp |",
+           "|---|---|---|---|---|---|"]
+    for r in acc.get("rows", []):
+        out.append(f"| {r['function']} | {r['samples']} | {r['geokern_worst_ulp']:.3g} | {r['geokern_mean_ulp']:.3g} | "
+                   f"{r['libm_worst_ulp']:.3g} | {r['libm_mean_ulp']:.3g} |")
+    return "\n".join(out) + "\n"
 
 
 def markdown(rows, cpu):
@@ -190,11 +205,16 @@ def main(argv):
     out_dir, paths = argv[1], argv[2:]
     os.makedirs(out_dir, exist_ok=True)
     rows = load(paths)
+    acc = None
+    for path in paths:
+        if os.path.basename(path) == "elem_accuracy.json":
+            with open(path) as f:
+                acc = json.load(f)
     cpu = cpu_info()
     with open(os.path.join(out_dir, "report.json"), "w") as f:
-        json.dump({"cpu": cpu, "rows": rows}, f, indent=1)
+        json.dump({"cpu": cpu, "rows": rows, "elementary_accuracy": acc}, f, indent=1)
     with open(os.path.join(out_dir, "report.md"), "w") as f:
-        f.write(markdown(rows, cpu))
+        f.write(markdown(rows, cpu) + accuracy_markdown(acc))
     with open(os.path.join(out_dir, "ratios.svg"), "w") as f:
         f.write(svg(rows))
     failed = [r for r in rows if r["status"].startswith("failed")]

@@ -6,11 +6,13 @@
 # Usage: scripts/bench.sh [--quick] [benchmark flags...]
 #   --quick  smoke mode for CI: every benchmark runs briefly, the report is
 #            still written and still fails on a wrong answer.
+# Elementary accuracy comes from an MPFR sweep (bench/elem_accuracy.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build bench || echo "bench.sh: some peers are missing; their rows will say so" >&2
 quick=()
-if [ "${1:-}" = --quick ]; then quick=(--benchmark_min_time=0.01); shift; fi
+qflag=()
+if [ "${1:-}" = --quick ]; then quick=(--benchmark_min_time=0.01); qflag=(--quick); shift; fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
@@ -24,5 +26,9 @@ for b in build/bench/bench/*_bench; do
   echo "== $name"
   "$b" "${quick[@]}" --benchmark_out="$out/json/$name.json" --benchmark_out_format=json "$@" || status=1
 done
+if [ -x build/bench/bench/elem_accuracy ]; then
+  echo "== elem_accuracy (MPFR sweep)"
+  build/bench/bench/elem_accuracy "$out/json/elem_accuracy.json" "${qflag[@]}" || status=1
+fi
 python3 bench/report.py "$out" "$out"/json/*.json || status=1
 exit $status
