@@ -84,7 +84,7 @@ constexpr double kCubicDone = 1e-8;
 constexpr int kMinNormalExp = -1021;
 
 struct Eval {
-    cx corr;        // Newton correction p / p'
+    cx num, den;    // the Newton correction p / p' as num / den
     double shift2;  // (eps sum |c_i z^i| / |p'|)^2: how far one rounding of
                     // each term moves the root, squared
     double radius;  // inclusion radius: a root lies within it of z
@@ -124,7 +124,8 @@ Eval evaluate(const double *c, int n, cx z) {
         e.tiny = ap2 <= one * one;
         e.noise = ap2 <= err * err;
         const double adp2 = dp.re * dp.re + dp.im * dp.im;
-        e.corr = adp2 == 0.0 ? cx(0.0) : quotient(p, dp);
+        e.num = p;
+        e.den = dp;
         e.shift2 = adp2 > 0.0 ? one * one / adp2 : inf;
         return e;
     }
@@ -145,7 +146,8 @@ Eval evaluate(const double *c, int n, cx z) {
     // p'(z) = z^(n-1) (n q - y q'), so p / p' = z q / (n q - y q').
     const cx den = cx(static_cast<double>(n)) * q - y * dq;
     const double aden2 = den.re * den.re + den.im * den.im;
-    e.corr = aden2 == 0.0 ? cx(0.0) : quotient(z * q, den);
+    e.num = z * q;
+    e.den = den;
     e.shift2 = aden2 > 0.0 ? one * one * az2 / aden2 : inf;
     return e;
 }
@@ -252,14 +254,16 @@ Eval evaluate_comp(const double *c, int n, cx z) {
     e.noise = aq <= rb;
     constexpr double inf = std::numeric_limits<double>::infinity();
     if (direct) {
-        e.corr = (dq == cx(0.0)) ? cx(0.0) : quotient(q, dq);
+        e.num = q;
+        e.den = dq;
         const double low = cabs(dq) - rd;
         e.radius = low > 0.0 ? inc * (aq + rb) / low : inf;
         e.reach = cabs(dq) > 0.0 ? inc * (aq + rb) / cabs(dq) : inf;
         return e;
     }
     const cx den = cx(nn) * q - y * dq;
-    e.corr = (den == cx(0.0)) ? cx(0.0) : quotient(z * q, den);
+    e.num = z * q;
+    e.den = den;
     const double low = cabs(den) - nn * rb - ay * rd;
     e.radius = low > 0.0 ? inc * az * (aq + rb) / low : inf;
     e.reach = cabs(den) > 0.0 ? inc * az * (aq + rb) / cabs(den) : inf;
@@ -336,13 +340,16 @@ bool start_points(const double *c, int n, cx *z) {
 // of it is settled (settled[i] becomes true) when the evaluation's own
 // inclusion radius pins its root to a few roundings of it; one that stops
 // in the evaluation's rounding noise is left unsettled, for a more accurate
-// evaluation to go on with. A step shorter than `done` times |z| ends the
+// evaluation to go on with. With `seen` and `moved`, each approximation's
+// last evaluation and the length of the step taken after it are kept. A
+// step shorter than `done` times |z| ends the
 // iteration for z: eps for the plain evaluation; with the compensated one,
 // which starts from converged points where the iteration converges
 // cubically, a step of kCubicDone leaves an error far below one rounding.
 // Returns false when an approximation stops being finite.
 template <class Ev>
-bool aberth(int n, cx *z, int sweeps, double done, bool *settled, Ev ev) {
+bool aberth(int n, cx *z, int sweeps, double done, bool *settled, Ev ev, Eval *seen = nullptr,
+            double *moved = nullptr) {
     bool frozen[kMaxDegree];
     double last[kMaxDegree];  // squared modulus of the previous step
     for (int i = 0; i < n; ++i) {
@@ -354,6 +361,10 @@ bool aberth(int n, cx *z, int sweeps, double done, bool *settled, Ev ev) {
         for (int i = 0; i < n; ++i) {
             if (frozen[i]) continue;
             const Eval e = ev(z[i]);
+            if (seen != nullptr) {
+                seen[i] = e;
+                moved[i] = 0.0;
+            }
             if (e.tiny) {
                 frozen[i] = true;
                 continue;
@@ -367,7 +378,9 @@ bool aberth(int n, cx *z, int sweeps, double done, bool *settled, Ev ev) {
                 sr += dr * inv;
                 si -= di * inv;
             }
-            const cx step = quotient(e.corr, cx(1.0) - e.corr * cx(sr, si));
+            // The Aberth step N / (1 - N S) with N = num / den, as one
+            // quotient num / (den - num S); no step where p' vanishes.
+            const cx step = e.den == cx(0.0) ? cx(0.0) : quotient(e.num, e.den - e.num * cx(sr, si));
             const double as2 = step.re * step.re + step.im * step.im;
             // Inside the rounding noise a step that does not halve the
             // previous one makes no progress: keep the better point.
@@ -377,6 +390,7 @@ bool aberth(int n, cx *z, int sweeps, double done, bool *settled, Ev ev) {
             }
             last[i] = as2;
             z[i] -= step;
+            if (moved != nullptr) moved[i] = std::sqrt(as2);
             if (!std::isfinite(z[i].real()) || !std::isfinite(z[i].imag())) return false;
             const double az2 = z[i].re * z[i].re + z[i].im * z[i].im;
             if (as2 <= done * done * az2) {
@@ -571,17 +585,30 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         }
         bool plain_settled[kMaxDegree];
         std::copy(settled, settled + n, plain_settled);
-        if (!aberth(n, z, kMaxSweeps, kCubicDone, settled, [&](cx v) { return evaluate_comp<false>(c, n, v); })) {
+        double moved[kMaxDegree];
+        if (!aberth(
+                n, z, kMaxSweeps, kCubicDone, settled, [&](cx v) { return evaluate_comp<true>(c, n, v); }, ev,
+                moved)) {
             *rc = BSNOCONV;
             return 0;
         }
         // Roots the plain evaluation pins down are classified with its
-        // radii; the others with the compensated evaluation's.
+        // radii; the others with the compensated evaluation's at the point
+        // before their last step, widened by that step (a root within r of
+        // the old point lies within r + step of the new one). Where the
+        // widening alone decides whether the disc meets the real axis, the
+        // new point is evaluated.
         for (int i = 0; i < n; ++i) {
             if (plain_settled[i]) {
                 plain_radii(c, n, z[i], &ev[i]);
-            } else {
+                continue;
+            }
+            const double ai = std::fabs(z[i].im);
+            if (moved[i] > 0.0 && ai > ev[i].radius && ai <= ev[i].radius + moved[i]) {
                 ev[i] = evaluate_comp<true>(c, n, z[i]);
+            } else {
+                ev[i].radius += moved[i];
+                ev[i].reach += moved[i];
             }
         }
         // Classification. An approximation whose inclusion disc meets the
