@@ -30,6 +30,9 @@ ALIASES = {
     "BM_BScvsplit": ("Split", "Geokern"),
     "BM_SISL_s1710": ("Split", "Sisl"),
 }
+# Benchmarks that are reference loops written in the benchmark itself (an
+# oracle for the answers), not a peer library: never the "best peer".
+NOT_PEERS = ("EvenOdd",)
 # Counters that carry a side's accuracy, in order of preference.
 ACCURACY = ("err", "rel_err", "worst_root_err", "max_ulp", "dist", "max_pole_diff_vs_kernel")
 
@@ -72,7 +75,7 @@ def load(paths):
             groups.setdefault((topic, args), []).append((lib, b))
         for (topic, args), members in groups.items():
             ours = [(lib, b) for lib, b in members if lib.startswith("Geokern")]
-            peers = [(lib, b) for lib, b in members if not lib.startswith("Geokern")]
+            peers = [(lib, b) for lib, b in members if not lib.startswith("Geokern") and lib not in NOT_PEERS]
             for lib, b in ours:
                 row = {"family": family, "benchmark": f"{topic}/{args}" if args else topic,
                        "geokern": lib}
