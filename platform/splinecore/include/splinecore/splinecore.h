@@ -209,8 +209,10 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * its products' rounding errors recovered exactly, so real and complex are told apart
  * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
  * iteration from starting circles of the Newton polygon, run in double and
- * then refined in long double, each root stopped once |p| is at the level
- * of its rounding error. A root counts as real when its inclusion disc
+ * then refined with p evaluated by compensated Horner (as accurate as twice
+ * the precision, in plain double arithmetic, so every platform and every
+ * x87 precision setting gives the same roots), each root stopped once |p|
+ * is at the level of its rounding error. A root counts as real when its inclusion disc
  * (twice the Newton radius d |p / p'|, widened by the rounding bound)
  * meets the real axis, unless it is needed as the conjugate partner of a
  * complex root; a pair straddling the axis within that radius, such as the
@@ -222,8 +224,14 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * spread by eps^(1/m). Exact zero roots (vanishing low coefficients) are
  * reported as 0.0 exactly.
  *
+ * The variable is scaled by a power of two near the geometric mean of the
+ * root moduli and the coefficients by one near the largest, exactly, so
+ * that every coefficient keeps its value.
+ *
  * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
- * coefficient or a coefficient that is not finite; BSDGENRAT for degree -1
+ * coefficient, a coefficient that is not finite, or coefficients so far
+ * apart that no such scaling keeps all of them normal doubles (the roots
+ * then lie beyond the range of double); BSDGENRAT for degree -1
  * (the zero polynomial, of which every number is a root); BSNOCONV when the
  * iteration breaks down (a root outside the range of double). Degree 0 gives
  * no roots and 1. On failure 0 is returned and re, im are untouched. */
@@ -368,9 +376,10 @@ SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *cu
  * 2.2e-14, the rounding floor of the quadrature).
  * Method: adaptive Gauss-Kronrod 7/15 quadrature of the speed |C'(u)|,
  * span by span (the speed is smooth inside a span), each panel bisected
- * until its error estimate (QUADPACK's: |K15 - G7| scaled by
- * min(1, (200 |K15 - G7| / resasc)^1.5), at least 50 ulps of the panel)
- * is within the tolerance of its share. bool: 1 on success.
+ * until its error estimate (the smaller of |K15 - G7| and
+ * resasc (50 |K15 - G7| / resasc)^1.5, at least 50 ulps of the panel)
+ * is within the tolerance of its share. Each span's speed is evaluated
+ * from the span's poles with the knot reciprocals taken once. bool: 1 on success.
  * in curve; in start, end: inside [u_min, u_max] widened by the knot
  * tolerance. out len (untouched on failure).
  * rc: BSSUCC; BSINARG (malformed curve, non-finite parameter); BSOUTRANGE;
