@@ -1,5 +1,9 @@
 // Exponential, logarithm and power.
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "elem/elem_tables.hpp"
@@ -13,14 +17,59 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Binary exponent whose power of two, formed by doublings, overflows.
 constexpr int kDoublingsOverflowAt = -1024;
+// Least binary exponent of a normal double, and the one subnormal power of
+// two the exponential can form above the overflow of the doublings.
+constexpr int kMinNormalExponent = -1022;
+constexpr double kSubnormalPower = 0x1p-1023;
+constexpr int kExponentBias = 1023;
+constexpr int kMantissaBits = 52;
+// Largest |m|, the sixteenths of the exponent.
+constexpr int kMaxSixteenths = 15;
 
 // base^|count| by repeated multiplication, inverted for a negative count.
-double repeated_power(double base, int count) {
+constexpr double repeated_power(double base, int count) noexcept {
     double p = 1.0;
     const int times = count < 0 ? -count : count;
     for (int i = 0; i < times; ++i) p *= base;
     return count < 0 ? 1.0 / p : p;
 }
+
+// The powers of the sixteenth root of 2 for m = -15 ... 15, each formed by
+// the repeated products above (at compile time, rounded the same way).
+constexpr std::array<double, 2 * kMaxSixteenths + 1> kSixteenthPowers = [] {
+    std::array<double, 2 * kMaxSixteenths + 1> p{};
+    for (int m = -kMaxSixteenths; m <= kMaxSixteenths; ++m) {
+        p[static_cast<std::size_t>(m + kMaxSixteenths)] = repeated_power(tab::kSixteenthRootOf2, m);
+    }
+    return p;
+}();
+
+// 2^n for kDoublingsOverflowAt < n <= 1023, written from its exponent bits:
+// the value |n| exact doublings (inverted for n < 0) give.
+inline double power_of_two(int n) noexcept {
+    if (n < kMinNormalExponent) return kSubnormalPower;
+    return std::bit_cast<double>(static_cast<std::uint64_t>(n + kExponentBias) << kMantissaBits);
+}
+
+// Scaling steps of the logarithm done without a branch (down to 1e-7, or up
+// to 1e7 through the reciprocal); the rest goes on in the loop. Step j is
+// taken when y is below its threshold.
+constexpr std::size_t kLogSelectSteps = 6;
+constexpr std::array<double, kLogSelectSteps> kLogStepBelow =
+    tab::scale_thresholds<kLogSelectSteps>(tab::kLogScaleLow, tab::kLogScaleStep);
+// The factor of one such step: 1.0 when it is not taken (f * 1.0 is f),
+// else the scaling step; indexed, so that the compiler cannot turn the
+// choice into a jump.
+constexpr double kLogStepOrOne[2] = {1.0, tab::kLogScaleStep};
+
+// Bounds of the logarithm's rows but the last, apart, so that the row can be
+// counted branch-free: the first row whose bound is not below f is the
+// number of bounds below it.
+constexpr std::array<double, tab::kLogRows.size() - 1> kLogBounds = [] {
+    std::array<double, tab::kLogRows.size() - 1> b{};
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = tab::kLogRows[i].bound;
+    return b;
+}();
 }  // namespace
 
 extern "C" {
@@ -43,9 +92,9 @@ double GK_CDECL MAexp(StatusWord *st, const double *x) {
     // above the lower limit, n = -1024, the doublings overflow to infinity
     // and the inverse, and so the result, is 0.0.
     const int n_int = static_cast<int>(n);
-    const double p1 = n_int <= kDoublingsOverflowAt ? 0.0 : std::ldexp(1.0, n_int);
-    const double p2 = repeated_power(tab::kSixteenthRootOf2, static_cast<int>(m));
-    const double q = tab::sum_series(f.word(), r, tab::kExpSeries);
+    const double p1 = n_int <= kDoublingsOverflowAt ? 0.0 : power_of_two(n_int);
+    const double p2 = kSixteenthPowers[static_cast<std::size_t>(static_cast<int>(m) + kMaxSixteenths)];
+    const double q = tab::sum_series(r, tab::kExpSeries);
     return f.value(p2 * p1 * q);
 }
 
@@ -62,26 +111,28 @@ double GK_CDECL MAlog(StatusWord *st, const double *x) {
         y = 1.0 / xv;
         if (y == 0.0) return f.value(tab::kLogOfInfinity);
     }
-    // Bring y into [0.1, 1) by powers of 10; the loop ends because y > 0
-    // (at most 324 steps for the smallest subnormal).
+    // Bring y into [0.1, 1) by powers of 10, the first steps as selects (the
+    // same products, no branch to mispredict), the rest in a loop that ends
+    // because y > 0 (at most 324 steps for the smallest subnormal).
     double fr = y;
     int k = 0;
+    for (double below : kLogStepBelow) {
+        const int take = y < below ? 1 : 0;
+        fr *= kLogStepOrOne[take];
+        k += take;
+    }
     while (fr < tab::kLogScaleLow) {
         fr *= tab::kLogScaleStep;
         ++k;
     }
     // First row whose bound is not below fr; the last bound is 1.0 and fr
     // never exceeds it, so a row is always found.
-    const tab::LogRow *row = &tab::kLogRows.back();
-    for (const tab::LogRow &candidate : tab::kLogRows) {
-        if (candidate.bound >= fr) {
-            row = &candidate;
-            break;
-        }
-    }
-    const double c = row->centre;
+    std::size_t i = 0;
+    for (double bound : kLogBounds) i += bound < fr ? 1u : 0u;
+    const tab::LogRow &row = tab::kLogRows[i];
+    const double c = row.centre;
     const double u = (fr - c) / (c + fr);
-    double result = 2.0 * u * tab::sum_series(f.word(), u * u, tab::kLogSeries) + row->log_centre;
+    double result = 2.0 * u * tab::sum_series(u * u, tab::kLogSeries) + row.log_centre;
     if (k > 0) result = result + -static_cast<double>(k) * tab::kLn10;
     if (reciprocal) result = -result;
     return f.value(result);
