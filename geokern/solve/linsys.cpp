@@ -2,6 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geokern/solve.h"
 
 #include "frame/frame.hpp"
@@ -16,7 +20,49 @@ using geokern::detail::is_exact_zero;
 // rank deficiency than this is refused rather than recorded past the list.
 constexpr int kMaxPivotlessColumns = 20;
 
+// From this many right-hand sides on, the back substitution runs along the
+// rows of X rather than down its columns (fewer gain nothing from it).
+constexpr std::ptrdiff_t kRowWiseFrom = 5;
+
 constexpr double magnitude(double x) noexcept { return x < 0.0 ? -x : x; }
+
+// The row operations of the elimination, element by element and each
+// element on its own, so that two lanes of SSE2 give the results of the
+// scalar loop bit for bit.
+
+// r[c] = r[c] - p[c] * f for c in [from, to).
+inline void subtract_multiple(double *r, const double *p, double f, std::ptrdiff_t from, std::ptrdiff_t to) noexcept {
+    std::ptrdiff_t c = from;
+#if defined(__SSE2__)
+    const __m128d ff = _mm_set1_pd(f);
+    for (; c + 1 < to; c += 2) {
+        _mm_storeu_pd(r + c, _mm_sub_pd(_mm_loadu_pd(r + c), _mm_mul_pd(_mm_loadu_pd(p + c), ff)));
+    }
+#endif
+    for (; c < to; ++c) r[c] -= p[c] * f;
+}
+
+// r[c] = r[c] + p[c] * f for c in [0, count).
+inline void add_multiple(double *r, const double *p, double f, std::ptrdiff_t count) noexcept {
+    std::ptrdiff_t c = 0;
+#if defined(__SSE2__)
+    const __m128d ff = _mm_set1_pd(f);
+    for (; c + 1 < count; c += 2) {
+        _mm_storeu_pd(r + c, _mm_add_pd(_mm_loadu_pd(r + c), _mm_mul_pd(ff, _mm_loadu_pd(p + c))));
+    }
+#endif
+    for (; c < count; ++c) r[c] += f * p[c];
+}
+
+// r[c] = r[c] / d for c in [from, to).
+inline void divide_by(double *r, double d, std::ptrdiff_t from, std::ptrdiff_t to) noexcept {
+    std::ptrdiff_t c = from;
+#if defined(__SSE2__)
+    const __m128d dd = _mm_set1_pd(d);
+    for (; c + 1 < to; c += 2) _mm_storeu_pd(r + c, _mm_div_pd(_mm_loadu_pd(r + c), dd));
+#endif
+    for (; c < to; ++c) r[c] /= d;
+}
 
 }  // namespace
 
@@ -67,13 +113,10 @@ int16_t MAgauss(StatusWord *st, const int16_t *n, const int16_t *m, const double
         }
         // The pivot element keeps its value: column j is never read again.
         const double pivot = prow[j];
-        if (pivot != 1.0) {
-            for (std::ptrdiff_t c = width - 1; c > j; --c) prow[c] /= pivot;
-        }
+        if (pivot != 1.0) divide_by(prow, pivot, j + 1, width);
         for (std::ptrdiff_t l = r + 1; l < order; ++l) {
             double *lrow = W + l * width;
-            const double factor = lrow[j];
-            for (std::ptrdiff_t c = j + 1; c < width; ++c) lrow[c] -= prow[c] * factor;
+            subtract_multiple(lrow, prow, lrow[j], j + 1, width);
         }
         ++r;
     }
@@ -89,21 +132,45 @@ int16_t MAgauss(StatusWord *st, const int16_t *n, const int16_t *m, const double
     }
 
     // Back substitution; the pivot rows are already divided by their pivots.
-    for (std::ptrdiff_t c = 0; c < rhs; ++c) {
-        int next_free = pivotless_count;  // entries still to meet, from the end
-        std::ptrdiff_t row = pivot_rows - 1;
-        for (std::ptrdiff_t j = order - 1; j >= 0; --j) {
-            if (next_free > 0 && pivotless[next_free - 1] == j) {
-                X[j * rhs + c] = 0.0;
-                --next_free;
-                continue;
+    // Each X(j, c) is the right-hand side minus the sum, from 0.0, of
+    // W(row, l) X(l, c) over l from n - 1 down to j + 1.
+    if (rhs < kRowWiseFrom) {
+        // Few right-hand sides: one after the other.
+        for (std::ptrdiff_t c = 0; c < rhs; ++c) {
+            int next_free = pivotless_count;  // entries still to meet, from the end
+            std::ptrdiff_t row = pivot_rows - 1;
+            for (std::ptrdiff_t j = order - 1; j >= 0; --j) {
+                if (next_free > 0 && pivotless[next_free - 1] == j) {
+                    X[j * rhs + c] = 0.0;
+                    --next_free;
+                    continue;
+                }
+                const double *wrow = W + row * width;
+                double sum = 0.0;
+                for (std::ptrdiff_t l = order - 1; l > j; --l) sum += wrow[l] * X[l * rhs + c];
+                X[j * rhs + c] = wrow[order + c] - sum;
+                --row;
             }
-            const double *wrow = W + row * width;
-            double sum = 0.0;
-            for (std::ptrdiff_t l = order - 1; l > j; --l) sum += wrow[l] * X[l * rhs + c];
-            X[j * rhs + c] = wrow[order + c] - sum;
-            --row;
         }
+        return f.exactly_success();
+    }
+    // Many: all together, row after row of X, so that the sums run along
+    // contiguous rows; row j of X first gathers its sums (the same terms in
+    // the same order), then becomes the right-hand side minus them.
+    int next_free = pivotless_count;
+    std::ptrdiff_t row = pivot_rows - 1;
+    for (std::ptrdiff_t j = order - 1; j >= 0; --j) {
+        double *xj = X + j * rhs;
+        if (next_free > 0 && pivotless[next_free - 1] == j) {
+            for (std::ptrdiff_t c = 0; c < rhs; ++c) xj[c] = 0.0;
+            --next_free;
+            continue;
+        }
+        const double *wrow = W + row * width;
+        for (std::ptrdiff_t c = 0; c < rhs; ++c) xj[c] = 0.0;
+        for (std::ptrdiff_t l = order - 1; l > j; --l) add_multiple(xj, X + l * rhs, wrow[l], rhs);
+        for (std::ptrdiff_t c = 0; c < rhs; ++c) xj[c] = wrow[order + c] - xj[c];
+        --row;
     }
     return f.exactly_success();
 }
