@@ -20,6 +20,10 @@ public:
     // Whether |v| beats `best` (then stored in it).
     bool beats(const V3 &v, double &best) noexcept {
         const double s = v.x * v.x + v.y * v.y + v.z * v.z;
+        // With a best of middling size, a sum not above its sum loses
+        // whatever v is: v cannot be large (its sum would be larger), and a
+        // tiny v is far shorter than the best.
+        if (best_middling_ && !(s > best_sum_)) return false;
         const bool plain = ordinary(v);
         if (plain && best_plain_ && !(s > best_sum_)) return false;
         const double d = v.norm();
@@ -27,6 +31,7 @@ public:
         best = d;
         best_sum_ = s;
         best_plain_ = plain;
+        best_middling_ = plain && s >= kMiddlingSumFrom && s <= kMiddlingSumTo;
         return true;
     }
 
@@ -40,8 +45,14 @@ private:
     static constexpr double kOrdinaryAbove = 0x1p500;
     static constexpr double kOrdinaryBelow = 0x1p-500;
 
+    // Sums of squares of a best whose length no vector outside the ordinary
+    // range can tie: far above 3 (2^-500)^2, far below (2^500)^2.
+    static constexpr double kMiddlingSumFrom = 0x1p-990;
+    static constexpr double kMiddlingSumTo = 0x1p1000;
+
     double best_sum_ = 0.0;  // sum of squares of the best, whose length 0.0 starts
     bool best_plain_ = true;
+    bool best_middling_ = false;
 };
 
 }  // namespace
