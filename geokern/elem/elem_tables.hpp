@@ -172,38 +172,11 @@ constexpr std::array<LogRow, 6> kLogRows{{
     {1.0, 0.909184311065052, -0.09520744291038301},
 }};
 
-// ---- thresholds that stand for data-dependent steps ----
+// ---- neighbours, for thresholds that stand for data-dependent steps ----
 // Neighbours of a positive finite double.
 constexpr double next_up(double x) noexcept { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) + 1u); }
 constexpr double next_down(double x) noexcept {
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) - 1u);
-}
-
-// y multiplied by `step` j - 1 times, each product rounded.
-constexpr double stepped(double y, double step, int j) noexcept {
-    for (int i = 1; i < j; ++i) y *= step;
-    return y;
-}
-
-// A scaling loop `while (f < low) f *= step;` from f = y > 0 makes at least
-// j steps exactly when y < scale_threshold(low, step, j): the rounded
-// products grow with y, so the j - 1 products of the smallest y that no
-// longer needs a j-th step reach `low`. A comparison of y stands for the
-// loop's data-dependent test.
-constexpr double scale_threshold(double low, double step, int j) noexcept {
-    double t = low;
-    for (int i = 1; i < j; ++i) t /= step;
-    while (stepped(t, step, j) >= low) t = next_down(t);
-    while (stepped(t, step, j) < low) t = next_up(t);
-    return t;
-}
-
-// The first `n` thresholds of that loop, for j = 1 ... n.
-template <std::size_t n>
-constexpr std::array<double, n> scale_thresholds(double low, double step) noexcept {
-    std::array<double, n> t{};
-    for (std::size_t j = 0; j < n; ++j) t[j] = scale_threshold(low, step, static_cast<int>(j + 1));
-    return t;
 }
 
 // The series `s` at `t` by Horner's rule, the very steps of MAevalpoly

@@ -51,17 +51,6 @@ inline double power_of_two(int n) noexcept {
     return std::bit_cast<double>(static_cast<std::uint64_t>(n + kExponentBias) << kMantissaBits);
 }
 
-// Scaling steps of the logarithm done without a branch (down to 1e-7, or up
-// to 1e7 through the reciprocal); the rest goes on in the loop. Step j is
-// taken when y is below its threshold.
-constexpr std::size_t kLogSelectSteps = 6;
-constexpr std::array<double, kLogSelectSteps> kLogStepBelow =
-    tab::scale_thresholds<kLogSelectSteps>(tab::kLogScaleLow, tab::kLogScaleStep);
-// The factor of one such step: 1.0 when it is not taken (f * 1.0 is f),
-// else the scaling step; indexed, so that the compiler cannot turn the
-// choice into a jump.
-constexpr double kLogStepOrOne[2] = {1.0, tab::kLogScaleStep};
-
 // Bounds of the logarithm's rows but the last, apart, so that the row can be
 // counted branch-free: the first row whose bound is not below f is the
 // number of bounds below it.
@@ -111,16 +100,12 @@ double GK_CDECL MAlog(StatusWord *st, const double *x) {
         y = 1.0 / xv;
         if (y == 0.0) return f.value(tab::kLogOfInfinity);
     }
-    // Bring y into [0.1, 1) by powers of 10, the first steps as selects (the
-    // same products, no branch to mispredict), the rest in a loop that ends
-    // because y > 0 (at most 324 steps for the smallest subnormal).
+    // Bring y into [0.1, 1) by powers of 10; the loop ends because y > 0
+    // (at most 324 steps for the smallest subnormal). Its few steps for
+    // ordinary arguments are well predicted; a branch-free form of them
+    // lengthens the chain of dependent operations and was measured slower.
     double fr = y;
     int k = 0;
-    for (double below : kLogStepBelow) {
-        const int take = y < below ? 1 : 0;
-        fr *= kLogStepOrOne[take];
-        k += take;
-    }
     while (fr < tab::kLogScaleLow) {
         fr *= tab::kLogScaleStep;
         ++k;

@@ -15,21 +15,6 @@ namespace tab = geokern::detail::elem;
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Scaling steps of the square root done without a branch; they cover every
-// argument down to 1e-9 (or up to 1e9 through the reciprocal), the rest
-// goes on in the loop. Step j is taken when y is below its threshold.
-constexpr std::size_t kSqrtSelectSteps = 4;
-constexpr std::array<double, kSqrtSelectSteps> kSqrtStepBelow =
-    tab::scale_thresholds<kSqrtSelectSteps>(tab::kSqrtScaleLow, tab::kSqrtScaleStep);
-// The factors of one such step: 1.0 when it is not taken (x * 1.0 is x),
-// else the scaling step; indexed, so that the compiler cannot turn the
-// choice into a jump.
-constexpr double kSqrtStepOrOne[2] = {1.0, tab::kSqrtScaleStep};
-constexpr double kSqrtRootOrOne[2] = {1.0, tab::kSqrtScaleRoot};
-// The first guess's line on [0.1, 1) (index 0) and on [1, 10) (index 1).
-constexpr double kSqrtSlope[2] = {tab::kSqrtLowSlope, tab::kSqrtHighSlope};
-constexpr double kSqrtIntercept[2] = {tab::kSqrtLowIntercept, tab::kSqrtHighIntercept};
-
 // The least double t >= 0 whose quotient t / q rounds to at least k (k >= 1,
 // q > 0). The rounded quotient grows with t, so x / q >= k exactly when
 // x >= t: a comparison that stands for a division.
@@ -122,27 +107,24 @@ double GK_CDECL MAsqrt(StatusWord *st, const double *x) {
         y = 1.0 / y;
         if (y == 0.0) return f.value(tab::kSqrtOfInfinity);
     }
-    // Bring y into [0.1, 10) by powers of 100, the first steps as selects
-    // (the same products, no branch to mispredict), the rest in a loop that
-    // ends because y > 0 (at most about 162 steps for the smallest
-    // subnormal). m stays 1.0 when nothing was scaled, and 1.0 * g is g.
+    // Bring y into [0.1, 10) by powers of 100; the loop ends because y > 0
+    // (at most about 162 steps for the smallest subnormal). Its few steps
+    // for ordinary arguments are well predicted; a branch-free form of them
+    // lengthens the chain of dependent operations and was measured slower.
     double fr = y;
     double m = 1.0;
-    for (double below : kSqrtStepBelow) {
-        const int take = y < below ? 1 : 0;
-        fr *= kSqrtStepOrOne[take];
-        m *= kSqrtRootOrOne[take];
-    }
+    bool scaled = false;
     while (fr < tab::kSqrtScaleLow) {
         fr *= tab::kSqrtScaleStep;
         m *= tab::kSqrtScaleRoot;
+        scaled = true;
     }
-    const int high = fr >= 1.0 ? 1 : 0;
-    double g = kSqrtSlope[high] * fr + kSqrtIntercept[high];
+    double g = fr >= 1.0 ? tab::kSqrtHighSlope * fr + tab::kSqrtHighIntercept
+                         : tab::kSqrtLowSlope * fr + tab::kSqrtLowIntercept;
     for (int i = 0; i < tab::kSqrtNewtonSteps; ++i) {
         g = (fr / g + g) * 0.5;
     }
-    g = m * g;
+    if (scaled) g = m * g;
     if (reciprocal) g = 1.0 / g;
     return f.value(g);
 }
