@@ -72,17 +72,20 @@ double GK_CDECL MAexp(StatusWord *st, const double *x) {
     // x / ln 2 = n + m/16 + r with |r| < 1/16; here |x / ln 2| < 1025, so
     // both truncations fit an int.
     const double y = xv / tab::kLn2;
-    const double n = std::trunc(y);
+    // Truncations through int: they differ from std::trunc only by the sign
+    // of a zero, which y - n and z - m, and so the result, never show.
+    const int n_int = static_cast<int>(y);
+    const double n = static_cast<double>(n_int);
     const double z = (y - n) * tab::kExpSixteenths;
-    const double m = std::trunc(z);
+    const int m_int = static_cast<int>(z);
+    const double m = static_cast<double>(m_int);
     const double r = (z - m) / tab::kExpSixteenths;
     // 2^n, the product of |n| doublings (inverted for n < 0), is exact; it
     // is formed by scaling rather than by up to 1024 multiplications. Just
     // above the lower limit, n = -1024, the doublings overflow to infinity
     // and the inverse, and so the result, is 0.0.
-    const int n_int = static_cast<int>(n);
     const double p1 = n_int <= kDoublingsOverflowAt ? 0.0 : power_of_two(n_int);
-    const double p2 = kSixteenthPowers[static_cast<std::size_t>(static_cast<int>(m) + kMaxSixteenths)];
+    const double p2 = kSixteenthPowers[static_cast<std::size_t>(m_int + kMaxSixteenths)];
     const double q = tab::sum_series(r, tab::kExpSeries);
     return f.value(p2 * p1 * q);
 }

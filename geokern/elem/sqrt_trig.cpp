@@ -62,10 +62,11 @@ int16_t sincos_of(StatusWord *st, double xv, double *s, double *c) noexcept {
     }
     // Reduce to [0, 2pi]; a negative exact multiple of 2pi lands on 2pi.
     if (xv < 0.0) {
-        const double k = std::trunc(-xv / tab::kTwoPi);
+        // Whole periods, below 2^31 and not negative: truncated through int.
+        const double k = static_cast<double>(static_cast<int64_t>(-xv / tab::kTwoPi));
         xv = xv + (k + 1.0) * tab::kTwoPi;
     } else if (xv >= tab::kTwoPi) {
-        const double k = std::trunc(xv / tab::kTwoPi);
+        const double k = static_cast<double>(static_cast<int64_t>(xv / tab::kTwoPi));
         xv = xv - k * tab::kTwoPi;
     }
     // The octant trunc(x / (pi/4)), clamped to [0, 8], by comparisons.
