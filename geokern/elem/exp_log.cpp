@@ -59,13 +59,11 @@ constexpr std::array<double, tab::kLogRows.size() - 1> kLogBounds = [] {
     for (std::size_t i = 0; i < b.size(); ++i) b[i] = tab::kLogRows[i].bound;
     return b;
 }();
-}  // namespace
-
-extern "C" {
-
-double GK_CDECL MAexp(StatusWord *st, const double *x) {
-    Frame f(st);
-    const double xv = *x;
+// The exponential and the logarithm of a value, each under the frame of its
+// exported routine (same codes, same trace), so that the power can use them
+// without the calls.
+inline double exp_of(StatusWord *st, double xv) noexcept {
+    Frame f(st, "MAexp");
     if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
     if (xv >= tab::kExpOverflowFrom) return f.set(MAOVFLW).value(tab::kExpOverflowValue);
     if (xv <= tab::kExpZeroBelow) return f.value(0.0);
@@ -90,9 +88,8 @@ double GK_CDECL MAexp(StatusWord *st, const double *x) {
     return f.value(p2 * p1 * q);
 }
 
-double GK_CDECL MAlog(StatusWord *st, const double *x) {
-    Frame f(st);
-    const double xv = *x;
+inline double log_of(StatusWord *st, double xv) noexcept {
+    Frame f(st, "MAlog");
     if (std::isnan(xv)) return f.set(MAFAIL).value(xv);
     if (xv <= 0.0) return f.set(MAFAIL).value(0.0);
     if (xv == 1.0) return f.value(0.0);
@@ -126,6 +123,14 @@ double GK_CDECL MAlog(StatusWord *st, const double *x) {
     return f.value(result);
 }
 
+}  // namespace
+
+extern "C" {
+
+double GK_CDECL MAexp(StatusWord *st, const double *x) { return exp_of(st, *x); }
+
+double GK_CDECL MAlog(StatusWord *st, const double *x) { return log_of(st, *x); }
+
 double GK_CDECL MApower(StatusWord *st, const double *b, const double *e) {
     Frame f(st);
     const double bv = *b;
@@ -138,9 +143,8 @@ double GK_CDECL MApower(StatusWord *st, const double *b, const double *e) {
     if (bv == 0.0 && ev > 0.0) return f.value(0.0);
     if (bv == 0.0 && ev < 0.0) return f.set(MAFAIL).value(0.0);
     if (std::isnan(bv) || std::isnan(ev)) return f.set(MAFAIL).value(kNaN);
-    const double lb = MAlog(f.word(), &bv);
-    const double arg = ev * lb;
-    return f.value(MAexp(f.word(), &arg));
+    const double lb = log_of(f.word(), bv);
+    return f.value(exp_of(f.word(), ev * lb));
 }
 
 }  // extern "C"
