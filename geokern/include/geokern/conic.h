@@ -411,7 +411,8 @@ GK_API int16_t GK_CDECL MAptarproj(StatusWord *st, const Point3 *P, const ConicR
  * MAptelproj for `start` (n_min 1 or 2), paired with `start` and parameter
  * 0, no maxima, MADGNRT. A quartic without real roots: the points at
  * ordinates b' and 0 stand in, MAPARALLEL (the line comes to no extremum).
- * MAFAIL for a failed point projection, no usable candidate, or input that
+ * MAFAIL for a failed point projection, no usable candidate (also a line
+ * too far away for the quartic's coefficients to be finite), or input that
  * is not finite (counts 0). Result: bit 0 of the final status (MAINVALID
  * gives false with its minimum written). */
 GK_API int16_t GK_CDECL MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellipse,
@@ -532,8 +533,8 @@ GK_API int16_t GK_CDECL MApyfrar(StatusWord *st, const ConicRec *arc, const doub
 /* The conic a rational quadratic curve traces, recognised by the kernel's
  * conic analysis (BSconicprp) with its distance tolerance (BSparameters
  * offset 96) lowered for the call when the curve is small, and put back on
- * every path. The tolerance is process-wide: kernel work on other threads
- * during the call sees the lowered value. The curve is in/out: a rational
+ * every path. The tolerance is the calling thread's (BSgetpars): kernel
+ * work on other threads never sees the lowered value. The curve is in/out: a rational
  * curve's poles are divided by their weights and multiplied back during the
  * call (which may change them in the last unit). */
 

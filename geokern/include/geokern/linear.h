@@ -536,13 +536,17 @@ GK_API int16_t GK_CDECL MAlncbclip(StatusWord *st, const LineRec *line, const Po
 GK_API int16_t GK_CDECL MAtlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, const Point3 *high,
                                     double *t_entry, double *t_exit, LineRec *clip);
 
+/** Points MApyfrlb writes: the outline of a placed box. */
+#define GK_MAPYFRLB_POINTS 10
+
 /** The 10-point outline of the placed box in world coordinates: the bottom
  * rectangle (local z = low.z), closed, then the top one (z = high.z), each
  * walked (x0,y0), (x0,y1), (x1,y1), (x1,y0), (x0,y0), with low = (x0,y0,z0)
  * and high = (x1,y1,z1), all mapped by the placement. outline->points needs
- * room for 10 points; outline->count is set to 10. A placement that maps a
- * corner to infinity (MAptsxform's MAINVALID) ends with MAFAIL; that corner
- * then holds its local coordinates. True unless MAFAIL. */
+ * room for GK_MAPYFRLB_POINTS (10) points; outline->count is set to 10. A
+ * placement that maps a corner to infinity (MAptsxform's MAINVALID) ends
+ * with MAFAIL; that corner then holds its local coordinates. True unless
+ * MAFAIL. */
 GK_API int16_t GK_CDECL MApyfrlb(StatusWord *st, const LocalBoxRec *box, PointSeq *outline);
 
 

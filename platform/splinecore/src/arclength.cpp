@@ -113,7 +113,7 @@ bool length(const Curve &c, double a, double b, double rel_tol, double *out) {
 }
 
 double rel_tolerance() {
-    const double t = BSparameters.arclen_tol;
+    const double t = BSgetpars()->arclen_tol;
     // The error estimate never drops below 50 ulps of a panel's value, so
     // a tolerance under 100 ulps (2.2e-14) asks for what rounding makes
     // unreachable: it counts as 100 ulps, the best the quadrature delivers.

@@ -78,7 +78,7 @@ void BSptlnplan(int32_t count, int16_t rational, const Point3 *points, const dou
         p = at(i);
         return p.finite();
     };
-    const double tol = BSparameters.dist_tol;
+    const double tol = BSgetpars()->dist_tol;
     V3 p0{};
     if (!valid(0, p0)) {
         *rc = BSINARG;

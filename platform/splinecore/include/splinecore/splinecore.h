@@ -64,7 +64,15 @@ extern "C" {
  *
  * Parameter number i (0 to 31) is the double at byte offset 8 i; numbers 1,
  * 2, 5, 12 and 15 are the tolerances above, the others are spare and hold
- * 0.0. Change values only through BSchangepar and BSchgdeppar. */
+ * 0.0. Change values only through BSchangepar and BSchgdeppar.
+ *
+ * Threads: the exported record is the one of the thread that loaded the
+ * kernel; its changes are made in BSparameters itself. Any other thread
+ * that changes a value works on a record of its own from then on (a copy of
+ * BSparameters taken at its first change), which no other thread sees.
+ * BSgetpars() gives the record of the calling thread; the kernel and
+ * geokern read their tolerances only through it. Set process-wide values
+ * from the loading thread before other threads use the kernel. */
 typedef struct BSparametersRec {
     double spare0;        /* offset   0 */
     double zero_length;   /* offset   8 */
@@ -86,19 +94,27 @@ typedef struct BSparametersRec {
 #define BSPAR_ARCLEN_TOL    15
 #define BSPAR_COUNT         32
 
-/** The kernel's tolerances, shared by the whole process. */
+/** The kernel's tolerances: those of the loading thread, and of every thread
+ * that has changed none. */
 SC_API extern BSparametersRec BSparameters;
 
-/** Sets parameter `number` (0 to BSPAR_COUNT-1) to `value`. A number out of
+/** The tolerance record of the calling thread: its own once it has changed
+ * a value on a thread other than the loading one, BSparameters otherwise. */
+SC_API const BSparametersRec *BSgetpars(void);
+
+/** Sets parameter `number` (0 to BSPAR_COUNT-1) of the calling thread's
+ * record (above) to `value`. A number out of
  * range, or a value that is not finite or is negative, leaves the record
  * unchanged and sets *rc to BSINARG. */
 SC_API void BSchangepar(int32_t *rc, int32_t number, double value);
 
-/** Sets the distance tolerance (offset 96) to `value`; refuses a value that
+/** Sets the distance tolerance (offset 96) of the calling thread's record
+ * to `value`; refuses a value that
  * is not finite or not positive with BSINARG. */
 SC_API void BSchgdeppar(double value, int32_t *rc);
 
-/** Restores every parameter to its default (for tests and embedders). */
+/** Restores every parameter of the calling thread's record to its default
+ * (for tests and embedders). */
 SC_API void BSresetpars(void);
 
 /* ---- Failure trace ----
