@@ -118,6 +118,24 @@ void BM_Inverse_EigenPartialPivLU(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+// The peer at its best for the fixed orders: Eigen's fixed-size inverse
+// (closed-form cofactors for 3 and 4), the matrix held in a fixed-size type.
+template <int N>
+void BM_Inverse_EigenFixed(benchmark::State &state) {
+    const System s = make_system(N);
+    using FMat = Eigen::Matrix<double, N, N, Eigen::RowMajor>;
+    const FMat A = Eigen::Map<const FMat>(s.A.data());
+    FMat X = A.inverse();
+    if (!agrees(inverse(s), X.data())) state.SkipWithError("MAinvmx and Eigen disagree");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(A.data());
+        X = A.inverse();
+        benchmark::DoNotOptimize(X.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 #endif
 
 }  // namespace
@@ -129,4 +147,6 @@ BENCHMARK(BM_Gauss_EigenPartialPivLU)->Arg(3)->Arg(4)->Arg(10)->Arg(50);
 BENCHMARK(BM_Inverse_Geokern)->Arg(3)->Arg(4)->Arg(10)->Arg(50);
 #if defined(GK_HAVE_EIGEN)
 BENCHMARK(BM_Inverse_EigenPartialPivLU)->Arg(3)->Arg(4)->Arg(10)->Arg(50);
+BENCHMARK(BM_Inverse_EigenFixed<3>)->Name("BM_Inverse_EigenFixed/3");
+BENCHMARK(BM_Inverse_EigenFixed<4>)->Name("BM_Inverse_EigenFixed/4");
 #endif

@@ -1,5 +1,7 @@
 // Arc tangent, polar angle, arc sine and arc cosine.
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "elem/elem_tables.hpp"
@@ -19,6 +21,15 @@ double cofactor(double x) {
     return MAsqrt(&local, &w);
 }
 
+// High ends of the reduction rows but the last, apart, so that the row of
+// a can be counted branch-free: the first row whose high end exceeds a is
+// the number of high ends not above it.
+constexpr std::array<double, tab::kAtanRows.size() - 1> kAtanHighs = [] {
+    std::array<double, tab::kAtanRows.size() - 1> h{};
+    for (std::size_t i = 0; i < h.size(); ++i) h[i] = tab::kAtanRows[i].high;
+    return h;
+}();
+
 // Arc tangent with a private status word (the argument is never NaN here).
 double private_atan(double q) {
     StatusWord local = MASUCC;
@@ -37,20 +48,16 @@ double GK_CDECL MAatan(StatusWord *st, const double *x) {
     if (a >= tab::kAtanReciprocalFrom) {
         // Infinity gives t = 0 and so exactly pi/2.
         const double t = 1.0 / a;
-        result = tab::kHalfPi - t * tab::sum_series(f.word(), t * t, tab::kAtanSeries);
+        result = tab::kHalfPi - t * tab::sum_series(t * t, tab::kAtanSeries);
     } else {
         // First row whose high end exceeds a; the last row ends at the
         // reciprocal threshold, so a row is always found.
-        const tab::AtanRow *row = &tab::kAtanRows.back();
-        for (const tab::AtanRow &candidate : tab::kAtanRows) {
-            if (candidate.high > a) {
-                row = &candidate;
-                break;
-            }
-        }
-        const double c = row->low;
+        std::size_t i = 0;
+        for (double high : kAtanHighs) i += high <= a ? 1u : 0u;
+        const tab::AtanRow &row = tab::kAtanRows[i];
+        const double c = row.low;
         const double u = (a - c) / (c * a + 1.0);
-        result = u * tab::sum_series(f.word(), u * u, tab::kAtanSeries) + row->atan_low;
+        result = u * tab::sum_series(u * u, tab::kAtanSeries) + row.atan_low;
     }
     if (xv < 0.0) result = -result;
     return f.value(result);

@@ -7,6 +7,8 @@
 #define GEOKERN_ELEM_ELEM_TABLES_HPP
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/numeric.hpp"
@@ -170,11 +172,19 @@ constexpr std::array<LogRow, 6> kLogRows{{
     {1.0, 0.909184311065052, -0.09520744291038301},
 }};
 
-// The series `s` at `t`, summed by the exported evaluator with the caller's
-// status word (the evaluator cannot fail for this fixed degree).
-inline double sum_series(StatusWord *st, double t, const Series &s) noexcept {
-    double p = 0.0;
-    (void)MAevalpoly(st, &t, &kSeriesDegree, s.data(), &p);
+// ---- neighbours, for thresholds that stand for data-dependent steps ----
+// Neighbours of a positive finite double.
+constexpr double next_up(double x) noexcept { return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) + 1u); }
+constexpr double next_down(double x) noexcept {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) - 1u);
+}
+
+// The series `s` at `t` by Horner's rule, the very steps of MAevalpoly
+// (which cannot fail for this fixed degree and would only store MASUCC in
+// a word that already holds it), without the call.
+inline double sum_series(double t, const Series &s) noexcept {
+    double p = s[0];
+    for (std::size_t i = 1; i < s.size(); ++i) p = p * t + s[i];
     return p;
 }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "frame/frame.hpp"
 #include "geokern/elem.h"
 #include "geokern/linalg.h"
@@ -50,6 +54,62 @@ int16_t MAptsxform(StatusWord *st, const int32_t *n, const double *M, const Poin
         return f.success_bit();
     }
     const double m12 = a.m[12], m13 = a.m[13], m14 = a.m[14], m15 = a.m[15];
+#if defined(__SSE2__)
+    // (x', y') and (z', w) side by side in the two lanes of two registers:
+    // each lane forms its sum in the order of the scalar formula and divides
+    // by its own w, so the results are those of the scalar formulas bit for
+    // bit. Points go in pairs, so that the two z' / w share one division.
+    const __m128d a0 = _mm_set_pd(m4, m0), a1 = _mm_set_pd(m5, m1);
+    const __m128d a2 = _mm_set_pd(m6, m2), a3 = _mm_set_pd(m7, m3);
+    const __m128d b0 = _mm_set_pd(m12, m8), b1 = _mm_set_pd(m13, m9);
+    const __m128d b2 = _mm_set_pd(m14, m10), b3 = _mm_set_pd(m15, m11);
+    struct Image {
+        __m128d xy, zw;
+        double w;
+    };
+    const auto image = [&](const Point3 &p) noexcept {
+        const __m128d x = _mm_set1_pd(p.x);
+        const __m128d y = _mm_set1_pd(p.y);
+        const __m128d z = _mm_set1_pd(p.z);
+        Image r;
+        r.zw = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(b0, x), _mm_mul_pd(b1, y)), _mm_mul_pd(b2, z)), b3);
+        r.xy = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, x), _mm_mul_pd(a1, y)), _mm_mul_pd(a2, z)), a3);
+        r.w = _mm_cvtsd_f64(_mm_unpackhi_pd(r.zw, r.zw));
+        return r;
+    };
+    // One point on its own: unwritten at infinity, undivided for w = 1.
+    const auto put = [&](const Image &r, Point3 &q) noexcept {
+        if (r.w == 0.0) {
+            f.set(MAINVALID);  // a point at infinity; the rest go on
+            return;
+        }
+        if (r.w == 1.0) {
+            _mm_storeu_pd(&q.x, r.xy);
+            _mm_store_sd(&q.z, r.zw);
+            return;
+        }
+        const __m128d ww = _mm_set1_pd(r.w);
+        _mm_storeu_pd(&q.x, _mm_div_pd(r.xy, ww));
+        _mm_store_sd(&q.z, _mm_div_sd(r.zw, ww));
+    };
+    int32_t i = 0;
+    for (; i + 1 < count; i += 2) {
+        // Both points are read before either is written (Q may be P).
+        const Image r0 = image(P[i]);
+        const Image r1 = image(P[i + 1]);
+        if (r0.w == 0.0 || r0.w == 1.0 || r1.w == 0.0 || r1.w == 1.0) {
+            put(r0, Q[i]);
+            put(r1, Q[i + 1]);
+            continue;
+        }
+        _mm_storeu_pd(&Q[i].x, _mm_div_pd(r0.xy, _mm_set1_pd(r0.w)));
+        _mm_storeu_pd(&Q[i + 1].x, _mm_div_pd(r1.xy, _mm_set1_pd(r1.w)));
+        const __m128d zz = _mm_div_pd(_mm_unpacklo_pd(r0.zw, r1.zw), _mm_unpackhi_pd(r0.zw, r1.zw));
+        _mm_store_sd(&Q[i].z, zz);
+        _mm_storeh_pd(&Q[i + 1].z, zz);
+    }
+    if (i < count) put(image(P[i]), Q[i]);
+#else
     for (int32_t i = 0; i < count; ++i) {
         const double x = P[i].x;
         const double y = P[i].y;
@@ -69,6 +129,7 @@ int16_t MAptsxform(StatusWord *st, const int32_t *n, const double *M, const Poin
             Q[i] = Point3{xo / w, yo / w, zo / w};
         }
     }
+#endif
     return f.success_bit();
 }
 

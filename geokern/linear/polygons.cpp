@@ -30,6 +30,33 @@ constexpr int32_t kChunk = 50;
 constexpr int16_t kFour = 4;  // order of the placement matrices
 constexpr int32_t kOne = 1;
 
+// Whether the squared distance MAptls2dis finds from the origin to the
+// segment ab is certainly above tol^2, judged from the segment's box alone,
+// so that the call can be spared. The foot it computes stays within the box
+// up to three roundings of coordinates no larger than M = max |coordinate|
+// (below kFootStray M), so on the axis where the box lies farthest from the
+// origin the foot's coordinate is at least that gap less kFootStray M; when
+// this exceeds |tol| by the relative kTolMargin (far more than the rounding
+// of the squares) and squares of it stay normal, every rounded sum of the
+// squares is above tol^2. Points that are not finite are never judged.
+constexpr double kFootStray = 0x1p-48;
+constexpr double kTolMargin = 1.0 + 0x1p-40;
+constexpr double kNormalSquareFrom = 0x1p-500;
+
+bool certainly_apart(const Point3 &a, const Point3 &b, double tol) noexcept {
+    if (!geokern::detail::is_finite(a) || !geokern::detail::is_finite(b)) return false;
+    const auto axis_gap = [](double u, double v) {
+        const double lo = u < v ? u : v;
+        const double hi = u < v ? v : u;
+        return lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
+    };
+    const double gap = std::max({axis_gap(a.x, b.x), axis_gap(a.y, b.y), axis_gap(a.z, b.z)});
+    const double m = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z), std::fabs(b.x), std::fabs(b.y),
+                               std::fabs(b.z)});
+    const double reach = gap - kFootStray * m;
+    return reach >= kNormalSquareFrom && reach > std::fabs(tol) * kTolMargin;
+}
+
 // The relation of the points to the plane: 1 while every squared distance
 // is within tol^2. Returns MAFAIL when a distance cannot be computed.
 StatusWord points_in_plane(const Point3 *pts, int32_t count, const PlaneRec *plane, double tol,
@@ -175,13 +202,17 @@ int16_t MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const dou
             const Point3 &a = buf[i];
             const Point3 &b = buf[i + 1];
             last_z = a.z;
-            const LineRec edge{&buf[i], &buf[i + 1]};
-            double d2 = 0.0;
-            StatusWord l2 = MASUCC;
-            (void)MAptls2dis(&l2, &origin, &edge, &d2);
-            if (d2 <= tol2) {
-                *pos = kOnBoundary;
-                return f.own_flag(true);
+            // Edges whose box keeps clear of the origin are spared the
+            // distance call; it could not find them within the tolerance.
+            if (!certainly_apart(a, b, *tol)) {
+                const LineRec edge{&buf[i], &buf[i + 1]};
+                double d2 = 0.0;
+                StatusWord l2 = MASUCC;
+                (void)MAptls2dis(&l2, &origin, &edge, &d2);
+                if (d2 <= tol2) {
+                    *pos = kOnBoundary;
+                    return f.own_flag(true);
+                }
             }
             ray.edge(a, b);
         }
