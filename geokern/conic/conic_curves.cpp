@@ -85,6 +85,24 @@ void collapse(BspCurve &c, AxisMode mode) {
     }
 }
 
+// A local curve on the given arrays; its header is written by the caller.
+BspCurve local_curve(Point3 *poles, double *knots, double *weights) {
+    BspCurve local{};
+    local.poles = poles;
+    local.knots = knots;
+    local.weights = weights;
+    return local;
+}
+
+// The local curve moved to the arc's centre and axes, into `out` (which may
+// be `local` itself); false on a kernel error.
+bool place(const ConicRec &arc, const Point3 axes[3], const BspCurve &local, BspCurve &out) {
+    const double one = 1.0;
+    int32_t rc = BSSUCC;
+    out.boundaries = nullptr;
+    return BScvntoo(&rc, &arc.centre, axes, &one, &local, &out) != 0 && rc == BSSUCC;
+}
+
 // The end angle s + w lowered by whole turns while it exceeds 2 pi, in
 // bounded time (a remainder beyond a few turns; NaN when not finite).
 double end_angle(double e) {
@@ -103,7 +121,6 @@ bool build_arc(const ConicRec &arc, double r1, double r2, AxisMode mode, const P
     const double b = arc.semi_axis2;
     const double s = arc.start_angle;
     const double w = arc.sweep_angle;
-    const double one = 1.0;
     int32_t rc = BSSUCC;
     normalise = false;
     if (std::fmax(a, b) * std::fabs(w) < kArcTol) {
@@ -112,13 +129,9 @@ bool build_arc(const ConicRec &arc, double r1, double r2, AxisMode mode, const P
         double knots[6];
         double weights[3] = {1.0, 1.0, 1.0};
         for (int i = 0; i < 6; ++i) knots[i] = kSegmentKnots[i];
-        BspCurve local{};
-        local.poles = poles;
-        local.knots = knots;
-        local.weights = weights;
+        BspCurve local = local_curve(poles, knots, weights);
         rational_quadratic_header(local, 3, 1, 0);
-        out.boundaries = nullptr;
-        return BScvntoo(&rc, &arc.centre, axes, &one, &local, &out) != 0 && rc == BSSUCC;
+        return place(arc, axes, local, out);
     }
     if (std::fabs(std::fabs(w) - kTwoPi) < kArcTol) {
         // The whole conic, counter-clockwise from angle s.
@@ -134,14 +147,10 @@ bool build_arc(const ConicRec &arc, double r1, double r2, AxisMode mode, const P
             weights[i] = kFullWeights[i];
         }
         for (int i = 0; i < 10; ++i) knots[i] = kFullKnots[i];
-        BspCurve local{};
-        local.poles = poles;
-        local.knots = knots;
-        local.weights = weights;
+        BspCurve local = local_curve(poles, knots, weights);
         rational_quadratic_header(local, 7, 1, 1);
         collapse(local, mode);
-        out.boundaries = nullptr;
-        normalise = BScvntoo(&rc, &arc.centre, axes, &one, &local, &out) != 0 && rc == BSSUCC;
+        normalise = place(arc, axes, local, out);
         return normalise;
     }
     if (std::fabs(w) >= kEighthTurn) {
@@ -192,7 +201,7 @@ bool build_arc(const ConicRec &arc, double r1, double r2, AxisMode mode, const P
     for (int32_t i = 0; i < out.pole_count; ++i) out.poles[i].y *= ys;
     collapse(out, mode);
     normalise = true;
-    return BScvntoo(&rc, &arc.centre, axes, &one, &out, &out) != 0 && rc == BSSUCC;
+    return place(arc, axes, out, out);
 }
 
 }  // namespace

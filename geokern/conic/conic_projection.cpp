@@ -332,6 +332,17 @@ int16_t MAptelroots(StatusWord *st, const Point3 *p, const ConicRec *ellipse, in
         cand[count++] = {x1, y1, 0.0};
         cand[count++] = {x2, y2, 0.0};
     };
+    // The feet (x, +-y) of abscissa x, or a vertex twice when x lies beyond it.
+    auto abscissa_pair = [&](double x) {
+        if (x > A) {
+            pair(A, 0.0, A, 0.0);
+        } else if (x < -A) {
+            pair(-A, 0.0, -A, 0.0);
+        } else {
+            const double y = ordinate(x, A, B);
+            pair(x, y, x, -y);
+        }
+    };
 
     if (std::fabs(X * Y) > kOnAxisTol) {
         const double coef[5] = {D * D, -2.0 * A2 * X * D, A2 * B2 * Y * Y + A2 * A2 * X * X - A2 * D * D,
@@ -343,30 +354,12 @@ int16_t MAptelroots(StatusWord *st, const Point3 *p, const ConicRec *ellipse, in
         if (MArpoly(&ps, &degree, coef, &k, roots) == 0 || k <= 0) {
             return f.set(MAFAIL).own_flag(false);
         }
-        for (int16_t i = 0; i < k && i < 4; ++i) {
-            const double x = roots[i];
-            if (x > A) {
-                pair(A, 0.0, A, 0.0);
-            } else if (x < -A) {
-                pair(-A, 0.0, -A, 0.0);
-            } else {
-                const double y = ordinate(x, A, B);
-                pair(x, y, x, -y);
-            }
-        }
+        for (int16_t i = 0; i < k && i < 4; ++i) abscissa_pair(roots[i]);
     } else if (std::fabs(X) > kOnAxisTol) {
         // On the local x axis: the two vertices, and the feet of abscissa
         // X A2 / D when that lies within the ellipse (never for a circle).
         pair(A, 0.0, -A, 0.0);
-        const double xc = is_exact_zero(D) ? X * HUGE_VAL : X * A2 / D;
-        if (xc > A) {
-            pair(A, 0.0, A, 0.0);
-        } else if (xc < -A) {
-            pair(-A, 0.0, -A, 0.0);
-        } else {
-            const double yc = ordinate(xc, A, B);
-            pair(xc, yc, xc, -yc);
-        }
+        abscissa_pair(is_exact_zero(D) ? X * HUGE_VAL : X * A2 / D);
     } else if (std::fabs(Y) > kOnAxisTol) {
         pair(0.0, B, 0.0, -B);
         const double yc = is_exact_zero(D) ? Y * HUGE_VAL : -B2 * Y / D;

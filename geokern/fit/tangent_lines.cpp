@@ -94,6 +94,32 @@ struct Outcome {
     double x[2] = {0.0, 0.0};
 };
 
+// The schedule around one solver: `attempt(local, x)` runs it once from
+// o.x with the current tolerance and limit, its answer in x (N parameters).
+// A success keeps x, shrinks `tol` (and, through `tighten`, any tolerance
+// refined with it) and sets the refinement limit; before the first success
+// the tolerance grows; a failure after one stops the schedule.
+template <int N, class Limit, class Attempt, class Tighten>
+void run_schedule(Outcome &o, double &tol, Limit &limit, Attempt attempt, Tighten tighten) noexcept {
+    while (kTolFloor < tol && tol < kTolCeiling) {
+        StatusWord local = MASUCC;
+        double x[N];
+        for (int i = 0; i < N; ++i) x[i] = o.x[i];
+        if (attempt(local, x)) {
+            o.solved = true;
+            for (int i = 0; i < N; ++i) o.x[i] = x[i];
+            tighten();
+            tol = tol / kTolFactor;
+            limit = kRefineLimit;
+        } else if (!o.solved) {
+            tol = tol * kTolFactor;
+        } else {
+            tol = kTolStop;
+        }
+        o.last = local;
+    }
+}
+
 // MAnewton (2 x 2) under the schedule.
 Outcome solve_pair(SolverSystemFn fn, LinePairData &data, double u1, double u2) noexcept {
     Outcome o;
@@ -104,22 +130,12 @@ Outcome solve_pair(SolverSystemFn fn, LinePairData &data, double u1, double u2) 
     double F[2] = {};
     double J[4] = {};
     double W[6] = {};
-    while (kTolFloor < tol && tol < kTolCeiling) {
-        StatusWord local = MASUCC;
-        double x[2] = {o.x[0], o.x[1]};
-        if (MAnewton(&local, &kTwo, &kTwo, o.x, &tol, &limit, fn, F, J, &data, W, x) != 0) {
-            o.solved = true;
-            o.x[0] = x[0];
-            o.x[1] = x[1];
-            tol = tol / kTolFactor;
-            limit = kRefineLimit;
-        } else if (!o.solved) {
-            tol = tol * kTolFactor;
-        } else {
-            tol = kTolStop;
-        }
-        o.last = local;
-    }
+    run_schedule<2>(
+        o, tol, limit,
+        [&](StatusWord &local, double *x) {
+            return MAnewton(&local, &kTwo, &kTwo, o.x, &tol, &limit, fn, F, J, &data, W, x) != 0;
+        },
+        [] {});
     return o;
 }
 
@@ -131,24 +147,13 @@ Outcome solve_pair_lsq(LinePairData &data, double u1, double u2) noexcept {
     o.x[1] = u2;
     double tol[2] = {kFirstStepTol, kFirstTol};
     int32_t limit = kFirstLimit;
-    while (kTolFloor < tol[1] && tol[1] < kTolCeiling) {
-        StatusWord local = MASUCC;
-        double x[2] = {o.x[0], o.x[1]};
-        if (MAqnewton(&local, &kTwo, &kTwo, o.x, data.lo, data.hi, data.periodic, tol, &limit, ulp2bc_eval, &data,
-                      x) != 0) {
-            o.solved = true;
-            o.x[0] = x[0];
-            o.x[1] = x[1];
-            tol[0] = tol[0] / kTolFactor;
-            tol[1] = tol[1] / kTolFactor;
-            limit = kRefineLimit;
-        } else if (!o.solved) {
-            tol[1] = tol[1] * kTolFactor;
-        } else {
-            tol[1] = kTolStop;
-        }
-        o.last = local;
-    }
+    run_schedule<2>(
+        o, tol[1], limit,
+        [&](StatusWord &local, double *x) {
+            return MAqnewton(&local, &kTwo, &kTwo, o.x, data.lo, data.hi, data.periodic, tol, &limit, ulp2bc_eval,
+                             &data, x) != 0;
+        },
+        [&] { tol[0] = tol[0] / kTolFactor; });
     return o;
 }
 
@@ -158,21 +163,10 @@ Outcome solve_point(SolverDerivFn fn, LinePointData &data, double u) noexcept {
     o.x[0] = u;
     double tol = kFirstTol;
     int32_t limit = kFirstLimit;
-    while (kTolFloor < tol && tol < kTolCeiling) {
-        StatusWord local = MASUCC;
-        double x = o.x[0];
-        if (MAnewraphson(&local, o.x, &tol, &limit, &data, fn, &x) != 0) {
-            o.solved = true;
-            o.x[0] = x;
-            tol = tol / kTolFactor;
-            limit = kRefineLimit;
-        } else if (!o.solved) {
-            tol = tol * kTolFactor;
-        } else {
-            tol = kTolStop;
-        }
-        o.last = local;
-    }
+    run_schedule<1>(
+        o, tol, limit,
+        [&](StatusWord &local, double *x) { return MAnewraphson(&local, o.x, &tol, &limit, &data, fn, x) != 0; },
+        [] {});
     return o;
 }
 

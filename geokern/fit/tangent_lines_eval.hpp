@@ -156,6 +156,19 @@ inline bool unit_chord(StatusWord *st, const CurveJet &j1, const CurveJet &j2, U
     return true;
 }
 
+// The Jacobian rows (d/du1, d/du2) of t1.d and of t2.d, shared by every
+// angle or perpendicularity condition on the unit chord:
+//   [e1.d + t1.g1, t1.g2] and [t2.g1, e2.d + t2.g2].
+inline void first_angle_row(const CurveJet &a, const UnitChord &c, double *row) noexcept {
+    row[0] = dot(a.e, c.d) + dot(a.t, c.g1);
+    row[1] = dot(a.t, c.g2);
+}
+
+inline void second_angle_row(const CurveJet &b, const UnitChord &c, double *row) noexcept {
+    row[0] = dot(b.t, c.g1);
+    row[1] = dot(b.e, c.d) + dot(b.t, c.g2);
+}
+
 // Angle alpha1 with curve 1 and alpha2 with curve 2:
 //   F = (t1.d - cos1, t2.d - cos2),
 //   J = [[e1.d + t1.g1, t1.g2], [t2.g1, e2.d + t2.g2]].
@@ -168,10 +181,8 @@ inline int16_t GK_CDECL ulabcabc_eval(void *user, const int16_t *, const int16_t
     if (!pair_jets(d, x, a, b) || !unit_chord(d.st, a, b, c)) return failed_evaluation(F, J, 2, 4);
     F[0] = dot(a.t, c.d) - d.cos1;
     F[1] = dot(b.t, c.d) - d.cos2;
-    J[0] = dot(a.e, c.d) + dot(a.t, c.g1);
-    J[1] = dot(a.t, c.g2);
-    J[2] = dot(b.t, c.g1);
-    J[3] = dot(b.e, c.d) + dot(b.t, c.g2);
+    first_angle_row(a, c, J);
+    second_angle_row(b, c, J + 2);
     return 1;
 }
 
@@ -186,10 +197,8 @@ inline int16_t GK_CDECL ulpbcabc_eval(void *user, const int16_t *, const int16_t
     if (!pair_jets(d, x, a, b) || !unit_chord(d.st, a, b, c)) return failed_evaluation(F, J, 2, 4);
     F[0] = dot(a.t, c.d);
     F[1] = dot(b.t, c.d) - d.cos1;
-    J[0] = dot(a.e, c.d) + dot(a.t, c.g1);
-    J[1] = dot(a.t, c.g2);
-    J[2] = dot(b.t, c.g1);
-    J[3] = dot(b.e, c.d) + dot(b.t, c.g2);
+    first_angle_row(a, c, J);
+    second_angle_row(b, c, J + 2);
     return 1;
 }
 
@@ -207,8 +216,7 @@ inline int16_t GK_CDECL ultbcabc_eval(void *user, const int16_t *, const int16_t
     F[1] = dot(b.t, c.d) - d.cos1;
     J[0] = 2.0 * dot(td, add(cross(a.e, c.d), cross(a.t, c.g1)));
     J[1] = 2.0 * dot(td, cross(a.t, c.g2));
-    J[2] = dot(b.t, c.g1);
-    J[3] = dot(b.e, c.d) + dot(b.t, c.g2);
+    second_angle_row(b, c, J + 2);
     return 1;
 }
 

@@ -27,13 +27,6 @@ using gktest::TraceLog;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-ConicRec sentinel_record() {
-    ConicRec c{};
-    double *d = &c.semi_axis1;
-    for (int i = 0; i < 23; ++i) d[i] = kSentinel;
-    return c;
-}
-
 bool record_untouched(const ConicRec &c) {
     const double *d = &c.semi_axis1;
     for (int i = 0; i < 23; ++i) {

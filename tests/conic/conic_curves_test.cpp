@@ -24,17 +24,10 @@ using conictest::conic;
 using conictest::kHalfPi;
 using conictest::kPi;
 using conictest::kTwoPi;
+using conictest::local_of;
 using conictest::point_at;
 using conictest::rotation;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// World to the conic's local frame: the transpose of the rotation.
-Point3 to_local(const ConicRec &c, const Point3 &p) {
-    const double d[3] = {p.x - c.centre.x, p.y - c.centre.y, p.z - c.centre.z};
-    const double *m = c.orientation;
-    return {m[0] * d[0] + m[4] * d[1] + m[8] * d[2], m[1] * d[0] + m[5] * d[1] + m[9] * d[2],
-            m[2] * d[0] + m[6] * d[1] + m[10] * d[2]};
-}
 
 Point3 eval(const BspCurve &c, double u) {
     StatusWord st = 0;
@@ -64,7 +57,7 @@ void expect_traces_arc(const BspCurve &curve, const ConicRec &c, bool full) {
     const double want = full ? kTwoPi : c.sweep_angle;
     for (int i = 0; i <= n; ++i) {
         const double u = umin + (umax - umin) * i / n;
-        const Point3 l = to_local(c, eval(curve, u));
+        const Point3 l = local_of(c, eval(curve, u));
         const double r = std::hypot(l.x / a, l.y / b);
         ASSERT_LT(std::fabs(r - 1.0) * std::min(a, b) / size, 1e-14) << "u " << u;
         ASSERT_LT(std::fabs(l.z) / size, 1e-14) << "u " << u;
@@ -259,7 +252,7 @@ TEST(ArToBc, CollapsedAxes) {
         for (int32_t i = 0; i < out.c.pole_count; ++i) {
             const size_t j = static_cast<size_t>(i);
             const double w = out.weights[j];
-            const Point3 l = to_local(c, {out.poles[j].x / w, out.poles[j].y / w, out.poles[j].z / w});
+            const Point3 l = local_of(c, {out.poles[j].x / w, out.poles[j].y / w, out.poles[j].z / w});
             EXPECT_NEAR(k.x_zero ? l.x : l.y, 0.0, 1e-15);
             EXPECT_NEAR(l.z, 0.0, 1e-15);
         }

@@ -53,6 +53,7 @@ inline Point3 point_at(const ConicRec &c, double t) {
     return {c.centre.x + m[0] * x + m[1] * y, c.centre.y + m[4] * x + m[5] * y, c.centre.z + m[8] * x + m[9] * y};
 }
 
+// World to the conic's local frame: the transpose of the rotation.
 inline Point3 local_of(const ConicRec &c, const Point3 &p) {
     const double d[3] = {p.x - c.centre.x, p.y - c.centre.y, p.z - c.centre.z};
     const double *m = c.orientation;
@@ -60,6 +61,7 @@ inline Point3 local_of(const ConicRec &c, const Point3 &p) {
             m[2] * d[0] + m[6] * d[1] + m[10] * d[2]};
 }
 
+// Local to world: the rotation, then the centre.
 inline Point3 world_of(const ConicRec &c, const Point3 &q) {
     const double *m = c.orientation;
     return {c.centre.x + m[0] * q.x + m[1] * q.y + m[2] * q.z, c.centre.y + m[4] * q.x + m[5] * q.y + m[6] * q.z,

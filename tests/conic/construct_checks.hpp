@@ -53,6 +53,14 @@ struct OutCurves {
     bool untouched(size_t i) const { return c[i].order == -1 && store[i].poles[0].x == gktest::kSentinel; }
 };
 
+// An output conic record with every one of its 23 doubles a sentinel.
+inline ConicRec sentinel_record() {
+    ConicRec c{};
+    double *d = &c.semi_axis1;
+    for (int i = 0; i < 23; ++i) d[i] = gktest::kSentinel;
+    return c;
+}
+
 inline Point3 at(const BspCurve &c, double u) { return bstest::reference_jet(c, u).p; }
 inline double umin(const BspCurve &c) { return c.knots[c.order - 1]; }
 inline double umax(const BspCurve &c) { return c.knots[c.pole_count]; }

@@ -20,13 +20,6 @@ using gktest::kSentinel;
 using gktest::TraceEntry;
 using gktest::TraceLog;
 
-ConicRec sentinel_record() {
-    ConicRec c{};
-    double *d = &c.semi_axis1;
-    for (int i = 0; i < 23; ++i) d[i] = kSentinel;
-    return c;
-}
-
 // Local coordinates of q in the ellipse's frame.
 Point3 local(const ConicRec &e, const Point3 &q) {
     const Point3 d = sub(q, e.centre);

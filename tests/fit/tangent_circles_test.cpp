@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "bspline_fixture.hpp"
+#include "fit_curves.hpp"
 #include "geokern/geokern.h"
 #include "point_checks.hpp"
 #include "trace_log.hpp"
@@ -18,26 +19,13 @@
 namespace {
 
 using bstest::Curve;
+using fittest::arc;
+using fittest::segment;
 using gktest::kSentinel;
 using gktest::TraceEntry;
 using gktest::TraceLog;
 
 constexpr double kPi = 3.141592653589793;
-
-void segment(Curve &out, Point3 a, Point3 b) { out.set(2, {a, b}, {0, 0, 1, 1}, {}); }
-
-// A circular arc of radius r about c in the plane z = c.z, from angle a0 to
-// a1 (less than a half turn), one rational quadratic span on [0, 1].
-void arc(Curve &out, Point3 c, double r, double a0, double a1) {
-    const double half = 0.5 * (a1 - a0);
-    const double mid = 0.5 * (a0 + a1);
-    const double rm = r / std::cos(half);
-    out.set(3,
-            {{c.x + r * std::cos(a0), c.y + r * std::sin(a0), c.z},
-             {c.x + rm * std::cos(mid), c.y + rm * std::sin(mid), c.z},
-             {c.x + r * std::cos(a1), c.y + r * std::sin(a1), c.z}},
-            {0, 0, 0, 1, 1, 1}, {1.0, std::cos(half), 1.0});
-}
 
 Point3 mid(const Point3 &a, const Point3 &b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}; }
 

@@ -12,6 +12,7 @@
 
 #include "bspline_fixture.hpp"
 #include "fit/tangent_lines_eval.hpp"
+#include "fit_curves.hpp"
 #include "geokern/geokern.h"
 #include "point_checks.hpp"
 #include "trace_log.hpp"
@@ -19,6 +20,8 @@
 namespace {
 
 using bstest::Curve;
+using fittest::arc;
+using fittest::segment;
 using gktest::kSentinel;
 using gktest::TraceLog;
 namespace gd = geokern::detail;
@@ -46,20 +49,6 @@ CurveAt at(const BspCurve &c, double u) {
     return {j.p, unit(j.d1)};
 }
 
-// A circular arc of radius r about (cx, cy, cz) in the plane z = cz, from
-// angle a0 to a1 (less than a half turn), as one rational quadratic span
-// on [0, 1].
-void arc(Curve &out, Point3 c, double r, double a0, double a1) {
-    const double half = 0.5 * (a1 - a0);
-    const double mid = 0.5 * (a0 + a1);
-    const double rm = r / std::cos(half);
-    out.set(3,
-            {{c.x + r * std::cos(a0), c.y + r * std::sin(a0), c.z},
-             {c.x + rm * std::cos(mid), c.y + rm * std::sin(mid), c.z},
-             {c.x + r * std::cos(a1), c.y + r * std::sin(a1), c.z}},
-            {0, 0, 0, 1, 1, 1}, {1.0, std::cos(half), 1.0});
-}
-
 // The whole circle of radius r about the origin, z = 0, as four rational
 // quarter arcs on [0, 1], marked closed.
 void quartered_circle(Curve &out, double r) {
@@ -69,8 +58,6 @@ void quartered_circle(Curve &out, double r) {
             {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, {1, w, 1, w, 1, w, 1, w, 1});
     out.c.is_closed = 1;
 }
-
-void segment(Curve &out, Point3 a, Point3 b) { out.set(2, {a, b}, {0, 0, 1, 1}, {}); }
 
 // An output segment record with sentinel arrays.
 struct Seg {

@@ -6,11 +6,9 @@
 // bit for bit, the record of the same work done alone on the loading thread.
 // Built to run under ThreadSanitizer as well (the tsan preset).
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,8 +17,11 @@
 
 #include "geokern/geokern.h"
 #include "splinecore/splinecore.h"
+#include "start_line.hpp"
 
 namespace {
+
+using gktest::StartLine;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 12;
@@ -316,26 +317,6 @@ void run_thread(int k, Record &r) {
     for (int round = 0; round < kRounds; ++round) round_of(k, round, r);
     tolerances(r);
 }
-
-// A start line for the threads, so that they run at the same time. (Not
-// std::latch: the MinGW run time's atomic wait can miss the wake-up.)
-class StartLine {
-public:
-    explicit StartLine(int parties) : left_(parties) {}
-    void arrive_and_wait() {
-        std::unique_lock<std::mutex> lock(m_);
-        if (--left_ == 0) {
-            cv_.notify_all();
-            return;
-        }
-        cv_.wait(lock, [this] { return left_ == 0; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    int left_;
-};
 
 TEST(Threads, EightThreadsMatchTheSingleThreadedRun) {
     // Alone, on the loading thread (the exported record itself), each

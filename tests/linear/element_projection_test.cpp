@@ -10,6 +10,7 @@
 
 #include "geokern/linear.h"
 #include "point_checks.hpp"
+#include "rigid_motion.hpp"
 #include "splinecore/splinecore.h"
 #include "trace_log.hpp"
 
@@ -20,6 +21,8 @@ using gktest::kSentinel;
 using gktest::kSentinelPt;
 using gktest::TraceEntry;
 using gktest::TraceLog;
+// A rigid placement of a box: rotation about an axis, then a translation.
+using Placement = lintest::RigidMotion;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -34,34 +37,6 @@ double line_dist(const Point3 &p, const Point3 &s, const Point3 &d) {
     const double t = dot(sub(p, s), d) / dot(d, d);
     return dist(p, add(s, mul(d, t)));
 }
-
-// A rigid placement: rotation about a unit axis, then a translation.
-struct Placement {
-    double R[9];
-    Point3 t;
-    Placement(Point3 axis, double angle, Point3 shift) : t(shift) {
-        const double l = std::sqrt(dot(axis, axis));
-        const double x = axis.x / l, y = axis.y / l, z = axis.z / l;
-        const double c = std::cos(angle), s = std::sin(angle), k = 1 - c;
-        const double r[9] = {c + x * x * k,     x * y * k - z * s, x * z * k + y * s,
-                             y * x * k + z * s, c + y * y * k,     y * z * k - x * s,
-                             z * x * k - y * s, z * y * k + x * s, c + z * z * k};
-        std::copy(r, r + 9, R);
-    }
-    Point3 to_world(const Point3 &p) const {
-        return {R[0] * p.x + R[1] * p.y + R[2] * p.z + t.x, R[3] * p.x + R[4] * p.y + R[5] * p.z + t.y,
-                R[6] * p.x + R[7] * p.y + R[8] * p.z + t.z};
-    }
-    Point3 to_local(const Point3 &p) const {
-        const Point3 q = sub(p, t);
-        return {R[0] * q.x + R[3] * q.y + R[6] * q.z, R[1] * q.x + R[4] * q.y + R[7] * q.z,
-                R[2] * q.x + R[5] * q.y + R[8] * q.z};
-    }
-    void fill(double *M) const {
-        const double m[16] = {R[0], R[1], R[2], t.x, R[3], R[4], R[5], t.y, R[6], R[7], R[8], t.z, 0, 0, 0, 1};
-        std::copy(m, m + 16, M);
-    }
-};
 
 LocalBoxRec make_box(const Placement &pl, Point3 low, Point3 high) {
     LocalBoxRec b{};

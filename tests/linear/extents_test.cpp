@@ -11,6 +11,7 @@
 
 #include "geokern/linear.h"
 #include "point_checks.hpp"
+#include "rigid_motion.hpp"
 #include "trace_log.hpp"
 
 namespace {
@@ -32,13 +33,9 @@ M4 identity() { return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}; }
 
 // Rotation about a unit axis by angle, then translation t (local to world).
 M4 rigid(Point3 axis, double angle, Point3 t) {
-    const double l = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    const double x = axis.x / l, y = axis.y / l, z = axis.z / l;
-    const double c = std::cos(angle), s = std::sin(angle), k = 1 - c;
-    return {{c + x * x * k, x * y * k - z * s, x * z * k + y * s, t.x,  //
-             y * x * k + z * s, c + y * y * k, y * z * k - x * s, t.y,  //
-             z * x * k - y * s, z * y * k + x * s, c + z * z * k, t.z,  //
-             0, 0, 0, 1}};
+    M4 T;
+    lintest::RigidMotion(axis, angle, t).fill(T.m);
+    return T;
 }
 
 // The point M (p, 1) in Cartesian form, written here independently of the

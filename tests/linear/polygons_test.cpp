@@ -10,6 +10,7 @@
 
 #include "geokern/linear.h"
 #include "point_checks.hpp"
+#include "rigid_motion.hpp"
 #include "trace_log.hpp"
 
 namespace {
@@ -21,27 +22,9 @@ using gktest::kSentinelPt;
 using gktest::kSentinel;
 using gktest::TraceEntry;
 using gktest::TraceLog;
+using Motion = lintest::RigidMotion;
 
 constexpr double kPi = 3.141592653589793;
-
-// A rigid motion: rotation about a unit axis, then a translation.
-struct Motion {
-    double R[9];
-    Point3 t;
-    Motion(Point3 axis, double angle, Point3 shift) : t(shift) {
-        const double l = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-        const double x = axis.x / l, y = axis.y / l, z = axis.z / l;
-        const double c = std::cos(angle), s = std::sin(angle), k = 1 - c;
-        const double r[9] = {c + x * x * k,     x * y * k - z * s, x * z * k + y * s,
-                             y * x * k + z * s, c + y * y * k,     y * z * k - x * s,
-                             z * x * k - y * s, z * y * k + x * s, c + z * z * k};
-        std::copy(r, r + 9, R);
-    }
-    Point3 operator()(const Point3 &p) const {
-        return {R[0] * p.x + R[1] * p.y + R[2] * p.z + t.x, R[3] * p.x + R[4] * p.y + R[5] * p.z + t.y,
-                R[6] * p.x + R[7] * p.y + R[8] * p.z + t.z};
-    }
-};
 
 // A closed polygon as an order-2 curve over caller storage.
 struct Polygon {

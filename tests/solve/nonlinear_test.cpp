@@ -4,9 +4,7 @@
 // range rule of the bounded least-squares solver.
 #include <cmath>
 #include <cstdint>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -15,11 +13,13 @@
 
 #include "geokern/geokern.h"
 #include "solve/range.hpp"
+#include "start_line.hpp"
 #include "trace_log.hpp"
 
 namespace {
 
 using gktest::kSentinel;
+using gktest::StartLine;
 using gktest::TraceEntry;
 using gktest::TraceLog;
 
@@ -203,28 +203,8 @@ TEST(Newraphson, ReentrantFromItsOwnFunction) {
 // MAnewraphson too, then each falls back to the secant method. The two
 // functions differ in code, not in data: with one shared function word the
 // later caller's function would serve both fallbacks.
-// A meeting point for the two threads. (Not std::latch: the MinGW run time's
-// atomic wait can miss the wake-up and hang the test under wine.)
-class Meeting {
-public:
-    explicit Meeting(int parties) : left_(parties) {}
-    void arrive_and_wait() {
-        std::unique_lock<std::mutex> lock(m_);
-        if (--left_ == 0) {
-            cv_.notify_all();
-            return;
-        }
-        cv_.wait(lock, [this] { return left_ == 0; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    int left_;
-};
-
 struct Racer {
-    Meeting *both_inside;
+    StartLine *both_inside;
     bool waited = false;
     int calls = 0;
 };
@@ -243,7 +223,7 @@ int16_t GK_CDECL racer_fn(void *user, double *x, double *f, double *d) {
 }
 
 TEST(Newraphson, ThreadsKeepTheirOwnFallbackFunction) {
-    Meeting both_inside(2);
+    StartLine both_inside(2);
     Racer a{&both_inside};
     Racer b{&both_inside};
     double xa = kSentinel, xb = kSentinel;

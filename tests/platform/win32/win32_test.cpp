@@ -106,6 +106,14 @@ std::string win32_test_posix(std::string p) {
 class Win32Files : public ::testing::Test {
 protected:
     ScratchDir dir;
+
+    // A directory like /tmp: sticky and writable by everyone.
+    fs::path shared_dir() {
+        const fs::path shared = dir.path() / "shared";
+        fs::create_directory(shared);
+        chmod(shared.c_str(), 01777);
+        return shared;
+    }
 };
 
 TEST_F(Win32Files, OpenFileResolvesTheFullPathWithEitherSeparator) {
@@ -195,10 +203,7 @@ TEST_F(Win32Files, CopyFileNeverTruncatesItsOwnSource) {
 }
 
 TEST_F(Win32Files, CopyFileWritesNothingThroughPlantsInASharedDirectory) {
-    // A directory like /tmp: sticky and writable by everyone.
-    const fs::path shared = dir.path() / "shared";
-    fs::create_directory(shared);
-    chmod(shared.c_str(), 01777);
+    const fs::path shared = shared_dir();
     const std::string src = dir.file("src.txt");
     const std::string victim = dir.file("victim.txt");
     put_file(src, "results");
@@ -232,9 +237,7 @@ TEST_F(Win32Files, CopyFileWritesNothingThroughPlantsInASharedDirectory) {
 
 TEST_F(Win32Files, CopyFileFollowsNoLinkPlantedAfterItsCheck) {
     if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
-    const fs::path shared = dir.path() / "shared";
-    fs::create_directory(shared);
-    chmod(shared.c_str(), 01777);
+    const fs::path shared = shared_dir();
     const std::string src = dir.file("src.txt");
     const std::string victim = dir.file("victim.txt");
     put_file(src, "results");
@@ -461,9 +464,7 @@ TEST_F(Win32Files, ReplaceFileSwapsInCompleteContentsOnly) {
 }
 
 TEST_F(Win32Files, ReplaceFileFollowsOnlyLinksTheSystemFollows) {
-    const fs::path shared = dir.path() / "shared";
-    fs::create_directory(shared);
-    chmod(shared.c_str(), 01777);
+    const fs::path shared = shared_dir();
     const std::string src = dir.file("converted");
     put_file(src, "new");
     const std::string target = dir.file("target.txt");
