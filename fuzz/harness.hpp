@@ -376,6 +376,12 @@ public:
         return outcurve(in->pole_count, std::max<int64_t>(in->knot_count, int64_t{in->order} + in->pole_count),
                         2 * int64_t{in->boundary_count});
     }
+    // An output curve of outcurve() that nothing was written to: its
+    // scalar fields and its arrays still hold the sentinel.
+    static bool curve_untouched(const BspCurve *c, int64_t poles, int64_t knots_n) {
+        return untouched(&c->order) && untouched(&c->pole_count) && untouched(&c->knot_count) &&
+               untouched(&c->is_rational) && untouched(c->poles, poles) && untouched(c->knots, knots_n);
+    }
     static bool record_ok(const BspCurve *c) {
         return c->order >= 2 && c->order <= 16 && c->pole_count >= c->order &&
                c->knot_count == c->order + c->pole_count;
