@@ -43,6 +43,20 @@ const int32_t kOnePoint = 1;
 
 bool finite_point(const Point3 &p) { return geokern::detail::is_finite(p); }
 
+// The whole conic of a caller's 21-double block: semi-axes, centre and
+// orientation copied, start and sweep those of the full conic (never read
+// from the caller, who may have handed over 21 doubles only).
+ConicRec whole_conic(const ConicRec *ellipse) {
+    ConicRec c{};
+    c.semi_axis1 = ellipse->semi_axis1;
+    c.semi_axis2 = ellipse->semi_axis2;
+    c.centre = ellipse->centre;
+    for (int i = 0; i < 16; ++i) c.orientation[i] = ellipse->orientation[i];
+    c.start_angle = 0.0;
+    c.sweep_angle = geokern::detail::kTwoPi;
+    return c;
+}
+
 bool finite_conic(const ConicRec &c) {
     if (!std::isfinite(c.semi_axis1) || !std::isfinite(c.semi_axis2) || !finite_point(c.centre)) return false;
     for (double m : c.orientation) {
@@ -361,7 +375,7 @@ int16_t MAptelroots(StatusWord *st, const Point3 *p, const ConicRec *ellipse, in
 // mirror image as a second solution when P lies on a symmetry line.
 int16_t MAptelproj(StatusWord *st, const Point3 *P, const ConicRec *ellipse, int16_t *n, Point3 *sol) {
     Frame f(st);
-    const ConicRec c = *ellipse;
+    const ConicRec c = whole_conic(ellipse);
     *n = 0;
     if (!finite_point(*P) || !finite_conic(c)) return f.set(MAFAIL).own_flag(false);
     const Point3 p = to_local(c, *P);
@@ -560,7 +574,7 @@ int16_t MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellip
     Frame f(st);
     *n_min = 0;
     *n_max = 0;
-    const ConicRec c = *ellipse;
+    const ConicRec c = whole_conic(ellipse);
     if (!finite_line(*line) || !finite_conic(c)) return f.set(MAFAIL).success_bit();
     const double a = c.semi_axis1;
     const double b = c.semi_axis2;

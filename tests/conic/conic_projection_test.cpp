@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -295,6 +297,37 @@ TEST(MAptarproj, NeverFartherThanDenseSamplesOfTheArc) {
             EXPECT_LT(off_ellipse(arc, sol[i]), 1e-12);
         }
     }
+}
+
+// The whole-ellipse projections read only the first 21 doubles: the block
+// ends where its heap allocation does, so a read past it is caught under
+// the address sanitizer; the answers are those of the full record.
+TEST(ConicProjections, WholeEllipseRoutinesReadOnly21Doubles) {
+    const ConicRec src = conic(2.0, 1.0, {1.0, -1.0, 0.5});
+    const std::unique_ptr<double[]> block(new double[21]);
+    std::memcpy(block.get(), &src, 21 * sizeof(double));
+    const auto *e = reinterpret_cast<const ConicRec *>(block.get());
+    StatusWord st = 0;
+    const Point3 P{1.0, 3.0, 0.5};
+    Point3 sol[2];
+    int16_t n = 0;
+    ASSERT_EQ(MAptelproj(&st, &P, e, &n, sol), 1);
+    EXPECT_EQ(st, MASUCC);
+    ASSERT_EQ(n, 1);
+    expect_point(sol[0], {1.0, 0.0, 0.5}, 1e-12);
+    Point3 s{-4.0, 2.0, 0.5}, t{6.0, 2.0, 0.5};
+    const LineRec line{&s, &t};
+    Point3 lmin[2], lmax[2], emin[2], emax[2];
+    double par[4];
+    int16_t nmin = 0, nmax = 0;
+    ASSERT_EQ(MAlnelextrema(&st, &line, e, lmin, lmax, par, emin, emax, &nmin, &nmax), 1);
+    ASSERT_GE(nmin, 1);
+    expect_point(emin[0], {1.0, 0.0, 0.5}, 1e-12);
+    Point3 lp[2], ep[2];
+    double lpar[2];
+    ASSERT_EQ(MAlnelproj(&st, &line, e, lp, ep, lpar, &n), 1);
+    ASSERT_GE(n, 1);
+    expect_point(ep[0], {1.0, 0.0, 0.5}, 1e-12);
 }
 
 // ---- MAlnelextrema, MAlnelproj ----
