@@ -371,6 +371,17 @@ public:
         c->boundaries = out<double>(bvals);
         return c;
     }
+    // `n` output curves side by side, each with arrays of its own.
+    BspCurve *outcurves(int n, int64_t poles, int64_t knots_n) {
+        BspCurve *cs = out<BspCurve>(n);
+        for (int i = 0; i < n; ++i) {
+            cs[i].poles = out<Point3>(poles);
+            cs[i].knots = out<double>(knots_n);
+            cs[i].weights = out<double>(poles);
+            cs[i].boundaries = out<double>(0);
+        }
+        return cs;
+    }
     // An output curve sized like `in` (its claimed counts).
     BspCurve *outlike(const BspCurve *in) {
         return outcurve(in->pole_count, std::max<int64_t>(in->knot_count, int64_t{in->order} + in->pole_count),
@@ -487,8 +498,14 @@ inline int run(const Descriptor *table, size_t n, const uint8_t *data, size_t si
     c.st = 0x5A5A5A5Au;  // the previous contents never matter
     if (forced > 0) BSdbgfailallocs(forced);
     c.forced_alloc_failures = forced;
+    const BSparametersRec kernel_before = BSparameters;
     d.call(c);
     BSdbgfailallocs(0);
+    // Only the arc-length routines may leave the kernel's tolerances changed.
+    const bool may_raise = std::strcmp(d.name, "MAbcarclen") == 0 || std::strcmp(d.name, "MAbctotlen") == 0;
+    if (!may_raise && std::memcmp(&kernel_before, &BSparameters, sizeof kernel_before) != 0)
+        fail(d.name, "the kernel's tolerances were not restored", c.st);
+    BSparameters = kernel_before;
     BSdbgallocstats(&a1, &f1);
     if (a1 - a0 != f1 - f0) fail(d.name, "kernel allocations and frees differ", c.st);
     if (!c.outside) check_common(d, c);
