@@ -188,10 +188,22 @@ const gkfuzz::Descriptor kTable[] = {
     }),
     GK_D(MAlnelextrema, SuccessBit, {
         int16_t *nmin = c.out<int16_t>(), *nmax = c.out<int16_t>();
-        c.result = MAlnelextrema(st, c.line(), c.conic(true), c.out<Point3>(2), c.out<Point3>(2), c.out<double>(4), c.out<Point3>(2),
+        LineRec *ln = c.line();
+        ConicRec *el = c.conic(true);
+        c.result = MAlnelextrema(st, ln, el, c.out<Point3>(2), c.out<Point3>(2), c.out<double>(4), c.out<Point3>(2),
                                  c.out<Point3>(2), nmin, nmax);
+        if (std::getenv("GKFUZZ_DUMP") != nullptr) {
+            const double *r = reinterpret_cast<const double *>(el);
+            std::fprintf(stderr, "line %.17g %.17g %.17g -> %.17g %.17g %.17g\nconic", ln->start->x, ln->start->y, ln->start->z,
+                         ln->end->x, ln->end->y, ln->end->z);
+            for (int i = 0; i < 21; ++i) std::fprintf(stderr, " %.17g", r[i]);
+            std::fprintf(stderr, "\n");
+        }
         c.codes({MASUCC, MAINVALID, MADGNRT, MAPARALLEL, MAFAIL});
-        if (c.st != MAFAIL) c.expect(*nmin >= 1 && *nmin <= 2, "minimum count out of 1..2");
+        if (c.st != MAFAIL && !(*nmin >= 1 && *nmin <= 2)) {
+            std::fprintf(stderr, "n_min %d n_max %d\n", *nmin, *nmax);
+            c.expect(false, "minimum count out of 1..2");
+        }
     }),
     GK_D(MAlnelproj, OwnFail, {
         int16_t *n = c.out<int16_t>();

@@ -179,6 +179,7 @@ public:
     // True when the n T at p still hold the sentinel in every byte.
     template <typename T>
     static bool untouched(const T *p, int64_t n = 1) {
+        if (n <= 0) return true;
         const auto *b = reinterpret_cast<const unsigned char *>(p);
         for (size_t i = 0; i < static_cast<size_t>(n) * sizeof(T); ++i) {
             if (b[i] != kSentinelByte) return false;
