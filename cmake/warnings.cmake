@@ -1,14 +1,18 @@
-# Warnings for every target of the project, as errors. Linked as an
-# INTERFACE target so that third-party code is never compiled with them.
+# Warnings for every target of the project. Linked as an INTERFACE target
+# so that third-party code is never compiled with them. They are errors only
+# where GEOKERN_WARNINGS_AS_ERRORS is on: in the project's own presets and
+# CI, which know their compilers. A plain build with another compiler, whose
+# new warnings nobody has seen yet, still builds.
+option(GEOKERN_WARNINGS_AS_ERRORS "Treat compiler warnings as errors (on in every preset)" OFF)
 add_library(gk_warnings INTERFACE)
 if(MSVC)
-  target_compile_options(gk_warnings INTERFACE /W4 /WX)
+  target_compile_options(gk_warnings INTERFACE /W4 $<$<BOOL:${GEOKERN_WARNINGS_AS_ERRORS}>:/WX>)
 else()
   target_compile_options(gk_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wcast-align
     $<$<COMPILE_LANGUAGE:CXX>:-Wmissing-declarations -Wold-style-cast -Wnon-virtual-dtor>
     $<$<COMPILE_LANGUAGE:C>:-Wmissing-prototypes -Wstrict-prototypes>
-    -Werror)
+    $<$<BOOL:${GEOKERN_WARNINGS_AS_ERRORS}>:-Werror>)
 endif()
 
 # Floating-point code generation shared by every target: no contraction of
@@ -23,9 +27,10 @@ if(NOT MSVC)
 endif()
 target_link_libraries(gk_warnings INTERFACE gk_fp)
 
-# GCC 12 for i686 reports std::string copies inlined at -O2 and above as
-# overlapping memcpy calls inside libstdc++ (GCC bug 105329), a false
-# positive that -Werror would turn into a failed build.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+# GCC 12 reports std::string copies and "literal" + std::string, inlined
+# when optimising, as overlapping memcpy calls inside libstdc++ (GCC bug
+# 105329), a false positive. Off for that compiler only, in every target.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(gk_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
 endif()

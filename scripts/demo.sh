@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The main job: builds the optimised tree and runs the demo, which computes
-# with geokern on built-in inputs and prints what it found; then mails that
-# result with batchmail into the local outbox, as a batch job's last step
-# would, and tells where the message landed.
+# The main job: builds the optimised tree and runs the demo, a small design
+# session with geokern on built-in inputs: it writes what it computed to a
+# result file and draws it to an SVG picture. Then, as a batch job's last
+# step would, it mails the result with batchmail into the local outbox, and
+# tells where the picture and the message are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build mailer
@@ -16,7 +17,9 @@ demo=$PWD/build/demo
 rm -rf "$demo"
 mkdir -p "$demo/home" "$demo/tmp"
 result=$demo/geokern_demo.txt
-build/release/examples/geokern_demo "$@" | tee "$result"
+picture=$demo/geokern_demo.svg
+build/release/examples/geokern_demo "$result" "$picture"
+cat "$result"
 
 echo
 echo "== mailing the result with batchmail"
@@ -34,4 +37,5 @@ if [ -z "$message" ]; then
   echo "batchmail put no message into $outbox/new" >&2
   exit 1
 fi
+echo "The picture is $picture"
 echo "The result was mailed to demo@example.com; the message is $message"

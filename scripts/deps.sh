@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs when they are missing.
-# Usage: scripts/deps.sh <group>...   groups: build, mailer, test, bench, fuzz, windows
+# Usage: scripts/deps.sh <group>...   groups: build, mailer, test, bench, fuzz, docs, windows
 # Run as root it installs with apt-get; otherwise it only names what is
 # missing and fails when something is.
 set -euo pipefail
@@ -12,6 +12,7 @@ pkgs_for() {
     bench)   echo "cmake g++ libbenchmark-dev libeigen3-dev libgsl-dev libmpfr-dev libsisl-dev libtbb-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev" ;;
     test)    echo "libmpfr-dev libgsl-dev libeigen3-dev" ;;
     fuzz)    echo "cmake clang libclang-rt-14-dev" ;;
+    docs)    echo "doxygen python3" ;;
     windows) echo "g++-mingw-w64-i686 wine wine32:i386 libgnutls30:i386 googletest" ;;
     *) echo "deps.sh: unknown group '$1'" >&2; exit 2 ;;
   esac

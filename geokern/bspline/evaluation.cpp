@@ -6,21 +6,22 @@
 
 #include "bspline/curve_detail.hpp"
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 
 namespace {
 
 using geokern::detail::blend;
 using geokern::detail::curve_header_ok;
+using geokern::detail::dot;
 using geokern::detail::find_span;
 using geokern::detail::Frame;
 using geokern::detail::Hpoint;
 using geokern::detail::hpole;
+using geokern::detail::is_exact_zero;
 using geokern::detail::kMaxOrder;
 using geokern::detail::lerp;
 
 constexpr int16_t kHomogeneousMode = 1;
-
-constexpr bool is_exact_zero(double x) noexcept { return x == 0.0; }
 
 Hpoint hdiff(const Hpoint &a, const Hpoint &b, double scale) noexcept {
     return {(a.x - b.x) * scale, (a.y - b.y) * scale, (a.z - b.z) * scale, (a.w - b.w) * scale};
@@ -109,13 +110,6 @@ double length_of(const Point3 &v) noexcept {
     double len = 0.0;
     (void)MAlenvc(&local, &v, &len);
     return len;
-}
-
-double dot_of(const Point3 &a, const Point3 &b) noexcept {
-    StatusWord local = MASUCC;
-    double d = 0.0;
-    (void)MAdotvc(&local, &a, &b, &d);
-    return d;
 }
 
 }  // namespace
@@ -212,7 +206,7 @@ int16_t MAuvc1derivative(StatusWord *st, const Point3 *v, const double *len, con
     if (is_exact_zero(l)) return f.set(MAZDIV).exactly_success();
     const Point3 a = *v;
     const Point3 b = *dv;
-    const double c = dot_of(a, b) / (l * l * l);
+    const double c = dot(a, b) / (l * l * l);
     *r = {b.x / l - c * a.x, b.y / l - c * a.y, b.z / l - c * a.z};
     return f.exactly_success();
 }
@@ -238,7 +232,7 @@ int16_t MAuvcnrbc(StatusWord *st, const BspCurve *curve, const double *u, const 
     if (is_exact_zero(l1)) return f.set(MAFAIL).own_flag(false);
 
     if (!straight) {
-        const double c = dot_of(d1, d2) / l1;
+        const double c = dot(d1, d2) / l1;
         const double l1sq = l1 * l1;
         const Point3 n{(d2.x * l1 - c * d1.x) / l1sq, (d2.y * l1 - c * d1.y) / l1sq, (d2.z * l1 - c * d1.z) / l1sq};
         return f.own_flag(MAunitvc(f.word(), &n, normal) != 0);

@@ -21,7 +21,7 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 
 // Binomial coefficients C(n, r) for n up to the largest degree, 15; the
-// largest product C(p, p - j) C(p - j, i) of the conversion is 450450.
+// largest product C(p, p - j) C(p - j, i) of the conversion is 756756.
 struct Binomials {
     int32_t c[kMaxOrder][kMaxOrder] = {};
     constexpr Binomials() {

@@ -10,13 +10,21 @@
 
 #include "bspline/curve_detail.hpp"
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 
 namespace {
 
+using geokern::detail::along_plain;
 using geokern::detail::curve_header_ok;
+using geokern::detail::dist2;
+using geokern::detail::dot;
 using geokern::detail::Frame;
+using geokern::detail::norm2;
+using geokern::detail::sub;
 using geokern::detail::u_max_of;
 using geokern::detail::u_min_of;
+using geokern::detail::wrap_down;
+using geokern::detail::wrap_up;
 
 // Samples of one pass: 100 (200) equal steps over the current window.
 constexpr int kPointSteps = 100;
@@ -45,13 +53,6 @@ struct LineData {
     const LineRec *line;
 };
 
-double dot3(const Point3 &a, const Point3 &b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3 sub3(const Point3 &a, const Point3 &b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-double dist2(const Point3 &a, const Point3 &b) noexcept {
-    const Point3 d = sub3(a, b);
-    return dot3(d, d);
-}
-
 bool point_at(const BspCurve *c, double u, Point3 &p) noexcept {
     StatusWord local = MASUCC;
     double w = 0.0;
@@ -64,7 +65,7 @@ int16_t GK_CDECL ptbcproj_eval(void *user, double *x, const int16_t *flag, doubl
     const auto *d = static_cast<const PointData *>(user);
     Point3 c{};
     if (!point_at(d->curve, x[0], c)) return 0;
-    const Point3 r = sub3(c, *d->point);
+    const Point3 r = sub(c, *d->point);
     F[0] = r.x;
     F[1] = r.y;
     F[2] = r.z;
@@ -77,7 +78,7 @@ int16_t GK_CDECL ptbcproj_eval(void *user, double *x, const int16_t *flag, doubl
     J[0] = d1.x;
     J[1] = d1.y;
     J[2] = d1.z;
-    S[0] = dot3(r, d2);
+    S[0] = dot(r, d2);
     return 1;
 }
 
@@ -90,8 +91,8 @@ int16_t GK_CDECL lnbcproj_eval(void *user, double *x, const int16_t *flag, doubl
     const Point3 &a = *d->line->start;
     const Point3 &b = *d->line->end;
     const double s = x[1];
-    const Point3 l{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
-    const Point3 r = sub3(c, l);
+    const Point3 l = along_plain(a, s, sub(b, a));
+    const Point3 r = sub(c, l);
     F[0] = r.x;
     F[1] = r.y;
     F[2] = r.z;
@@ -107,7 +108,7 @@ int16_t GK_CDECL lnbcproj_eval(void *user, double *x, const int16_t *flag, doubl
     J[3] = a.y - b.y;
     J[4] = d1.z;
     J[5] = a.z - b.z;
-    S[0] = dot3(r, d2);
+    S[0] = dot(r, d2);
     S[1] = 0.0;
     S[2] = 0.0;
     S[3] = 0.0;
@@ -141,17 +142,6 @@ void for_each_corner(const BspCurve &c, Visit visit) noexcept {
 }
 
 double clamp_to(double u, double lo, double hi) noexcept { return u < lo ? lo : (u > hi ? hi : u); }
-
-// Moves x by whole periods p into [lo, hi]: the result of adding (or
-// subtracting) p until it is in range, in one step for any distance.
-double wrap_up(double x, double lo, double p) noexcept {
-    const double r = std::fmod(x - lo, p);  // in (-p, 0]
-    return r < 0.0 ? lo + (r + p) : lo;
-}
-double wrap_down(double x, double hi, double p) noexcept {
-    const double r = std::fmod(x - hi, p);  // in [0, p)
-    return r > 0.0 ? hi + (r - p) : hi;
-}
 
 }  // namespace
 
@@ -254,9 +244,8 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
     LineData data{curve, line};
     const Point3 &la = *line->start;
     const Point3 &lb = *line->end;
-    auto line_point = [&](double sv) {
-        return Point3{la.x + sv * (lb.x - la.x), la.y + sv * (lb.y - la.y), la.z + sv * (lb.z - la.z)};
-    };
+    const Point3 ldir = sub(lb, la);
+    auto line_point = [&](double sv) { return along_plain(la, sv, ldir); };
 
     Point3 samples[kLineSteps + 1];
     double a = umin;
@@ -302,12 +291,11 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
         x[1] = best[1];
     }
     double x_d2 = point_at(curve, x[0], p) ? dist2(p, line_point(x[1])) : HUGE_VAL;
-    const Point3 dir = sub3(lb, la);
-    const double dir2 = dot3(dir, dir);
+    const double dir2 = norm2(ldir);
     for_each_corner(c, [&](double t) {
         Point3 q{};
         if (!point_at(curve, t, q)) return;
-        const double sq = dir2 > 0.0 ? dot3(sub3(q, la), dir) / dir2 : 0.0;
+        const double sq = dir2 > 0.0 ? dot(sub(q, la), ldir) / dir2 : 0.0;
         const double d2 = dist2(q, line_point(sq));
         if (d2 < x_d2) {
             x_d2 = d2;

@@ -63,25 +63,31 @@ extern "C" {
 
 // The kernel's arc length is relative (error <= rel L), the caller's
 // tolerance absolute (error <= tol). With L bounded by the control polygon
-// length Lp, rel = tol / Lp always meets tol. A coarser rel is kept in the
-// kernel; a finer one is set for the call and the kernel's value restored.
+// length Lp, rel = tol / Lp always meets tol; the call is made with rel.
+// Afterwards the kernel keeps a raised tolerance, never a lowered one, and
+// never one above tol itself: a short curve (Lp < 1) must not leave every
+// later arc length of the process coarser than any caller asked for.
 int16_t MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, const double * /*unused*/,
                    const double *u_end, double *length) {
     Frame f(st);
-    if (!curve_header_ok(*curve)) return f.set(MABADARG).own_flag(false);
+    // A record the kernel would refuse; checked here because u_min and the
+    // control polygon are read first.
+    if (!curve_header_ok(*curve)) return f.set(MAFAIL).own_flag(false);
     double bound = 0.0;
     if (!polygon_length(*curve, bound)) return f.set(MAFAIL).own_flag(false);
 
     const double current = BSparameters.arclen_tol;
     const double asked = *tol;
-    bool restore = false;
+    double after = current;
+    bool changed = false;
     if (bound > 0.0 && !std::isnan(asked)) {
         const double rel = std::max(asked, 0.0) / bound;
         if (rel != current) {
             int32_t rc = BSSUCC;
             BSchangepar(&rc, kArcLengthParam, rel);
             if (rc != BSSUCC) return f.set(MAFAIL).own_flag(false);
-            restore = rel < current;
+            changed = true;
+            after = std::max(current, std::min(rel, asked));
         }
     }
 
@@ -89,9 +95,9 @@ int16_t MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, con
     const double u0 = u_min_of(*curve);
     double len = 0.0;
     const bool ok = BSarclength(&rc, curve, &u0, u_end, &len) != 0;
-    if (restore) {
+    if (changed && BSparameters.arclen_tol != after) {
         int32_t rc2 = BSSUCC;
-        BSchangepar(&rc2, kArcLengthParam, current);
+        BSchangepar(&rc2, kArcLengthParam, after);
     }
     if (rc != BSSUCC || !ok) return f.set(MAFAIL).own_flag(false);
     *length = len;

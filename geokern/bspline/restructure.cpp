@@ -17,6 +17,7 @@ using geokern::detail::Frame;
 using geokern::detail::Hpoint;
 using geokern::detail::hpole;
 using geokern::detail::kMaxOrder;
+using geokern::detail::lerp;
 using geokern::detail::u_max_of;
 using geokern::detail::u_min_of;
 
@@ -49,8 +50,7 @@ void insert_knot(Hpoint *q, int &np, double *t, int &nt, int k, int r, double v)
     for (int j = r; j >= r - k + 2; --j) {
         const double den = t[j + k - 1] - t[j];
         const double a = den == 0.0 ? 1.0 : (v - t[j]) / den;
-        q[j] = {a * q[j].x + (1.0 - a) * q[j - 1].x, a * q[j].y + (1.0 - a) * q[j - 1].y,
-                a * q[j].z + (1.0 - a) * q[j - 1].z, a * q[j].w + (1.0 - a) * q[j - 1].w};
+        q[j] = lerp(q[j - 1], q[j], a);
     }
     for (int j = nt; j > r + 1; --j) t[j] = t[j - 1];
     t[r + 1] = v;

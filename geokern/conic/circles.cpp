@@ -106,13 +106,16 @@ void write_circle(const ConicRec &c, ConicRec *out) noexcept {
 // The centres m +- w of the two circles of radius r through p0 and p1 in
 // the plane with the given normal: h = |p1 - p0| / 2, d = sqrt(r^2 - h^2),
 // w = d unit(normal x (p1 - p0)). MAZDIV when the points coincide or the
-// normal does not fix the plane, MANOSOLN when r < h.
+// normal does not fix the plane, MANOSOLN when r < h, and also when r^2
+// is not finite (a radius not finite, or one whose square overflows): the
+// square root would not give d.
 StatusWord two_centres(double r, const Point3 &p0, const Point3 &p1, const Point3 &normal, Point3 &c1,
                        Point3 &c2) noexcept {
     const double h = distance(p0, p1) * 0.5;
     if (!(h > kCoincidentHalfChord)) return MAZDIV;
     StatusWord local = MASUCC;
     const double q = r * r - h * h;
+    if (!std::isfinite(q)) return MANOSOLN;
     const double d = MAsqrt(&local, &q);
     if (local != MASUCC) return MANOSOLN;
     Point3 chord{}, across{}, unit{};
@@ -175,6 +178,11 @@ extern "C" {
 // the plane of the points (normal n = (P0 - P2) x (P0 - P1)): the lines
 // m02 + t (u x n) and m01 + s (n x v). In floating point they miss each
 // other by rounding, so the centre is their closest point on the first.
+// The two cross at the triangle's angle at P0, whose sine is |P1P2| / 2r;
+// the bisector of P1P2 crosses the first at the angle at P2, of sine
+// |P0P1| / 2r. Their crossing point loses digits as 1 / sin^2 of the
+// angle, so when P1P2 is the shorter of the two sides (a small angle at P0,
+// P1 close to P2) the bisector of P1P2 takes the second one's place.
 int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     Frame f(st);
     const Point3 p0 = pts[0], p1 = pts[1], p2 = pts[2];
@@ -185,39 +193,50 @@ int16_t MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle) {
     (void)MAcrossvc(&local, &u, &v, &n);
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
 
-    Point3 m02 = midpoint(p0, p2);
-    Point3 m01 = midpoint(p0, p1);
     Point3 d02{}, d01{};
     local = MASUCC;
     (void)MAcrossvc(&local, &u, &n, &d02);
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
     (void)MAcrossvc(&local, &n, &v, &d01);
     if (local == MADGNRT) return f.set(MAZDIV).exactly_success();
+
+    // The second bisector: that of P0P1, or that of P1P2 (from m12 along
+    // n x (P1 - P2)) when P1P2 is the shorter side.
+    Point3 w{};
+    (void)MAsubvc(&local, &p1, &p2, &w);
+    const bool via12 = geokern::detail::norm2(w) < geokern::detail::norm2(v);
+    Point3 m2 = via12 ? midpoint(p1, p2) : midpoint(p0, p1);
+    Point3 d2 = d01;
+    if (via12) (void)MAcrossvc(&local, &n, &w, &d2);
+
     // |u x n| = |u| |n|: scaled by the power of two nearest below 1 / |n|
     // (exactly, without rounding) the bisector directions have about the
     // size of the chords, so adding them to the midpoints keeps their
     // digits whatever the size of the triangle against its distance from
     // the origin.
     const double big = std::fmax(std::fabs(n.x), std::fmax(std::fabs(n.y), std::fabs(n.z)));
-    if (std::isfinite(big)) {
-        int e = 0;
-        (void)std::frexp(big, &e);
-        d02 = Point3{std::ldexp(d02.x, -e), std::ldexp(d02.y, -e), std::ldexp(d02.z, -e)};
-        d01 = Point3{std::ldexp(d01.x, -e), std::ldexp(d01.y, -e), std::ldexp(d01.z, -e)};
-    }
-    Point3 e02{}, e01{};
+    int e = 0;
+    if (std::isfinite(big)) (void)std::frexp(big, &e);
+    auto shrink = [e](const Point3 &d) {
+        return Point3{std::ldexp(d.x, -e), std::ldexp(d.y, -e), std::ldexp(d.z, -e)};
+    };
+    d02 = shrink(d02);
+    d2 = shrink(d2);
+    Point3 m02 = midpoint(p0, p2);
+    Point3 e02{}, e2{};
     (void)MAaddvc(&local, &m02, &d02, &e02);
-    (void)MAaddvc(&local, &m01, &d01, &e01);
+    (void)MAaddvc(&local, &m2, &d2, &e2);
 
-    // Bisectors that count as parallel (or of no length) belong to points
-    // that are collinear to working precision: no bounded circle.
     const LineRec b02{&m02, &e02};
-    const LineRec b01{&m01, &e01};
+    const LineRec b2{&m2, &e2};
     ConicRec c{};
     Point3 other{};
     double t1 = 0.0, t2 = 0.0;
     local = MASUCC;
-    (void)MA2lnproj(&local, &b02, &b01, &c.centre, &other, &t1, &t2);
+    (void)MA2lnproj(&local, &b02, &b2, &c.centre, &other, &t1, &t2);
+    // Bisectors that count as parallel (or of no length) even at the larger
+    // of the two angles belong to points that are collinear to working
+    // precision: no bounded circle.
     if (local != MASUCC || !geokern::detail::is_finite(c.centre)) return f.set(MAZDIV).exactly_success();
 
     c.semi_axis1 = distance(p0, c.centre);

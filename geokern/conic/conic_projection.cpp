@@ -43,20 +43,6 @@ const int32_t kOnePoint = 1;
 
 bool finite_point(const Point3 &p) { return geokern::detail::is_finite(p); }
 
-// The whole conic of a caller's 21-double block: semi-axes, centre and
-// orientation copied, start and sweep those of the full conic (never read
-// from the caller, who may have handed over 21 doubles only).
-ConicRec whole_conic(const ConicRec *ellipse) {
-    ConicRec c{};
-    c.semi_axis1 = ellipse->semi_axis1;
-    c.semi_axis2 = ellipse->semi_axis2;
-    c.centre = ellipse->centre;
-    for (int i = 0; i < 16; ++i) c.orientation[i] = ellipse->orientation[i];
-    c.start_angle = 0.0;
-    c.sweep_angle = geokern::detail::kTwoPi;
-    return c;
-}
-
 bool finite_conic(const ConicRec &c) {
     if (!std::isfinite(c.semi_axis1) || !std::isfinite(c.semi_axis2) || !finite_point(c.centre)) return false;
     for (double m : c.orientation) {
@@ -66,6 +52,19 @@ bool finite_conic(const ConicRec &c) {
 }
 
 bool finite_line(const LineRec &ln) { return finite_point(*ln.start) && finite_point(*ln.end); }
+
+// The whole ellipse or circle of a block of which only the first 21 doubles
+// (semi-axes, centre, orientation) may be read, as the full arc.
+ConicRec whole_conic(const ConicRec *e) {
+    ConicRec c;
+    c.semi_axis1 = e->semi_axis1;
+    c.semi_axis2 = e->semi_axis2;
+    c.centre = e->centre;
+    for (int i = 0; i < 16; ++i) c.orientation[i] = e->orientation[i];
+    c.start_angle = 0.0;
+    c.sweep_angle = kTwoPi;
+    return c;
+}
 
 // The conic counts as a circle: equal semi-axes, or within kCircleRelTol.
 bool is_circle(double a, double b) {
@@ -106,6 +105,23 @@ double sqrt_clamped(double x) {
 double ordinate(double x, double A, double B) {
     if (is_exact_zero(A)) return B;
     return sqrt_clamped(B * B - B * B * x * x / (A * A));
+}
+
+// The power of two nearest below the conic's size s > 0, as its reciprocal:
+// distances compared in these units neither overflow nor underflow for
+// conics of any size, and compare exactly as the plain ones wherever those
+// are in range, since scaling by a power of two is exact.
+double unit_of(double s) { return std::ldexp(1.0, -std::ilogb(s)); }
+
+// Squared distance between a and b in the units of unit_of (the difference
+// is taken first, so far-off coordinates do not overflow when scaled).
+double dist2_in_units(const Point3 &a, const Point3 &b, double unit) {
+    StatusWord ps;
+    const Point3 d = geokern::detail::scale(geokern::detail::sub(a, b), unit);
+    const Point3 origin{0.0, 0.0, 0.0};
+    double d2 = 0.0;
+    (void)MA2pt2dis(&ps, &d, &origin, &d2);
+    return d2;
 }
 
 // Local point of the arc at parametric angle t.
@@ -178,6 +194,11 @@ void line_ellipse_candidates(const LineRec &line, const Point3 &u, const ConicRe
     const double coef[5] = {c1 * c1 + c3 * c3, 2.0 * c3 * c4 - 2.0 * c1 * c2,
                             2.0 * c3 * c5 + c4 * c4 + c2 * c2 - b2 * c1 * c1, 2.0 * b2 * c1 * c2 + 2.0 * c4 * c5,
                             c5 * c5 - b2 * c2 * c2};
+    for (double cf : coef) {
+        // A line too far from the ellipse for the quartic's range: no
+        // candidate, rather than the stand-ins of a quartic without roots.
+        if (!std::isfinite(cf)) return;
+    }
     int16_t degree = 4;
     const double *lead = coef;
     if (std::fabs(coef[0]) < kLeadingCoefTol) {
@@ -423,12 +444,11 @@ int16_t MAptelproj(StatusWord *st, const Point3 *P, const ConicRec *ellipse, int
         if (MAptelroots(&ps, &p, &c, &k, cand) == 0 || k <= 0) {
             return f.set(MAFAIL).own_flag(false);
         }
+        const double unit = unit_of(std::fmax(std::fabs(a), std::fabs(b)));
         int16_t best = 0;
-        double best_d2 = 0.0;
-        (void)MA2pt2dis(&ps, &cand[0], &p, &best_d2);
+        double best_d2 = dist2_in_units(cand[0], p, unit);
         for (int16_t i = 1; i < k; ++i) {
-            double d2 = 0.0;
-            (void)MA2pt2dis(&ps, &cand[i], &p, &d2);
+            const double d2 = dist2_in_units(cand[i], p, unit);
             if (d2 < best_d2) {
                 best_d2 = d2;
                 best = i;
@@ -493,8 +513,11 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         return f.set(MADGNRT).own_flag(true);
     }
 
-    const bool full = c.start_angle == 0.0 && c.sweep_angle == kTwoPi;
-    if (!is_circle(a, b) && !full) {
+    const double unit = unit_of(std::fmax(std::fabs(a), std::fabs(b)));
+    // A sweep of exactly a whole turn covers the whole conic from any start,
+    // so its symmetric second solutions stand.
+    const bool whole_turn = c.sweep_angle == kTwoPi;
+    if (!is_circle(a, b) && !whole_turn) {
         const Point3 p = to_local(c, *P);
         int16_t k = 0;
         Point3 cand[8];
@@ -503,10 +526,8 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         const Point3 e_loc = local_at(c, c.start_angle + c.sweep_angle);
         // End angles beyond the reach of the sine and cosine give no ends.
         if (!finite_point(s_loc) || !finite_point(e_loc)) return f.set(MAFAIL).own_flag(false);
-        double ds = 0.0;
-        double de = 0.0;
-        (void)MA2pt2dis(&ps, &s_loc, &p, &ds);
-        (void)MA2pt2dis(&ps, &e_loc, &p, &de);
+        const double ds = dist2_in_units(s_loc, p, unit);
+        const double de = dist2_in_units(e_loc, p, unit);
         Point3 best = de < ds ? e_loc : s_loc;
         double best_d2 = de < ds ? de : ds;
         for (int16_t i = 0; i < k; ++i) {
@@ -514,8 +535,7 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
             if (MAptangel(&ps, &cand[i], &c, &ang) == 0) return f.set(MAFAIL).own_flag(false);
             double start = c.start_angle;
             if (MAangonar(&ps, &ang, &start, &c.sweep_angle) == 0) continue;
-            double d2 = 0.0;
-            (void)MA2pt2dis(&ps, &cand[i], &p, &d2);
+            const double d2 = dist2_in_units(cand[i], p, unit);
             if (d2 < best_d2) {
                 best_d2 = d2;
                 best = cand[i];
@@ -548,10 +568,8 @@ int16_t MAptarproj(StatusWord *st, const Point3 *P, const ConicRec *arc, int16_t
         if (MAangonar(&ps, &ang, &start, &c.sweep_angle) != 0) sol[kept++] = whole[i];
     }
     if (kept == 0) {
-        double ds = 0.0;
-        double de = 0.0;
-        (void)MA2pt2dis(&ps, P, &ends[0], &ds);
-        (void)MA2pt2dis(&ps, P, &ends[1], &de);
+        const double ds = dist2_in_units(*P, ends[0], unit);
+        const double de = dist2_in_units(*P, ends[1], unit);
         if (ds == de) {
             sol[0] = ends[0];
             sol[1] = ends[1];

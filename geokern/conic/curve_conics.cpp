@@ -36,6 +36,11 @@ constexpr double kFullTurnSnap = 1e-10;
 // The middle point farther than this (squared) from the end of a curve of
 // zero sweep shows a closed curve: the full conic.
 constexpr double kClosedMid2 = 1e-15;
+// End angles closer than this are the same angle: the ends of a closed curve
+// that differ by rounding, a hair to either side of each other. (A true arc
+// this short has control points within the kernel's tolerance of a line and
+// is a degenerate conic, so it never gets here.)
+constexpr double kClosedSweep = 1e-10;
 
 const int16_t kDim4 = 4;
 
@@ -269,7 +274,7 @@ int16_t MAbctoar(StatusWord *st, BspCurve *curve, ConicRec *arc) {
 
         double me2 = 0.0;
         (void)MA2pt2dis(&ps, &M, &E, &me2);
-        if (is_exact_zero(arc->sweep_angle) && me2 > kClosedMid2) arc->sweep_angle = kTwoPi;
+        if (std::fabs(arc->sweep_angle) < kClosedSweep && me2 > kClosedMid2) arc->sweep_angle = kTwoPi;
         if (MAptonar(&ps, &M, arc) == 0) {
             arc->sweep_angle = kTwoPi - arc->sweep_angle;
             arc->start_angle = -arc->start_angle;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "frame/numeric.hpp"
 #include "geokern/elem.h"
 
 namespace geokern::detail::elem {
@@ -18,11 +19,11 @@ constexpr int16_t kSeriesDegree = 8;
 using Series = std::array<double, kSeriesDegree + 1>;
 
 // ---- angles ----
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
+using geokern::detail::kHalfPi;
+using geokern::detail::kPi;
+using geokern::detail::kQuarterPi;
+using geokern::detail::kTwoPi;
 constexpr double kThreeHalfPi = 4.71238898038469;
-constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 

@@ -37,8 +37,9 @@ class Frame {
 public:
     // Stores MASUCC in the caller's word. The trace name is the enclosing
     // function's own name, which for an exported routine is its export name.
-    // A helper that reports under a routine's name passes that name, a string
-    // literal, explicitly.
+    // A helper that forms the exit of the routines calling it takes the name
+    // the same way, as a last parameter `const char *name =
+    // __builtin_FUNCTION()` handed on here, so no name is ever typed.
     explicit Frame(StatusWord *st, const char *name = __builtin_FUNCTION()) noexcept : st_(st), name_(name) {
         *st_ = MASUCC;
     }

@@ -13,10 +13,11 @@
 namespace geokern::detail {
 
 // ---- constants ----
-// The doubles nearest to pi, 2 pi and pi / 2.
+// The doubles nearest to pi, 2 pi, pi / 2 and pi / 4.
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kHalfPi = 1.5707963267948966;
+inline constexpr double kQuarterPi = 0.7853981633974483;
 
 // ---- comparisons the contracts require to be exact ----
 constexpr bool is_exact_zero(double x) noexcept { return x == 0.0; }
@@ -38,6 +39,20 @@ constexpr Point3 cross(const Point3 &a, const Point3 &b) noexcept {
 constexpr double norm2(const Point3 &a) noexcept { return dot(a, a); }
 // Squared distance |b - a|^2.
 constexpr double dist2(const Point3 &a, const Point3 &b) noexcept { return norm2(sub(b, a)); }
+
+// ---- the same sums in y, z, x order ----
+// The point and line routines (MA2pt2dis, the projections onto lines) have
+// always summed in this order; their results depend on it to the last bit,
+// so they keep it under names of their own.
+constexpr double dot_yzx(const Point3 &a, const Point3 &b) noexcept { return a.y * b.y + a.z * b.z + a.x * b.x; }
+constexpr double dist2_yzx(const Point3 &a, const Point3 &b) noexcept {
+    const Point3 d = sub(b, a);
+    return dot_yzx(d, d);
+}
+
+// ---- intervals ----
+// lo <= v <= hi; false for NaN.
+constexpr bool within(double v, double lo, double hi) noexcept { return lo <= v && v <= hi; }
 
 // ---- points along a line start + t d ----
 // Plain: each coordinate is start + t * d, so an infinite t with a zero
@@ -63,6 +78,9 @@ inline double wrap_up(double x, double lo, double p) noexcept {
     return r < 0.0 ? lo + (r + p) : lo;
 }
 // Moves a finite x above hi down by whole periods p > 0 into (hi - p, hi].
+// hi + (r - p) and hi - (p - r) are the same double (r - p is exactly
+// -(p - r), and adding a negated value is subtracting it), so this one form
+// serves every caller.
 inline double wrap_down(double x, double hi, double p) noexcept {
     const double r = std::fmod(x - hi, p);  // in [0, p)
     return r > 0.0 ? hi + (r - p) : hi;

@@ -8,11 +8,13 @@
 #include "geokern/solve.h"
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 #include "splinecore/splinecore.h"
 
 namespace {
 
 using geokern::detail::Frame;
+using geokern::detail::is_exact_zero;
 
 // Up to this many rows the inverse works in a buffer on the stack; larger
 // matrices take theirs from the kernel's allocator.
@@ -20,7 +22,6 @@ constexpr int kStackInverseRows = 10;
 // Identity plus elimination work: 3 n^2 doubles.
 constexpr int kStackInverseDoubles = 3 * kStackInverseRows * kStackInverseRows;
 
-constexpr bool is_exact_zero(double x) noexcept { return x == 0.0; }
 constexpr bool is_exact_one(double x) noexcept { return x == 1.0; }
 
 // Number of elements of an m x n matrix, or 0 when either size is not

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 #include "geokern/elem.h"
 #include "geokern/linalg.h"
 #include "linalg/xform_detail.hpp"
@@ -16,10 +17,10 @@ using geokern::detail::Frame;
 using geokern::detail::difference;
 using geokern::detail::direction_scaled;
 using geokern::detail::is_finite;
+using geokern::detail::kPi;
+using geokern::detail::kQuarterPi;
+using geokern::detail::kTwoPi;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kQuarterPi = 0.7853981633974483;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 // MAzrotmx counts v as parallel to z when |e x v|^2 is not above this value
@@ -57,8 +58,9 @@ void set_fixed_point(double R[16], const Point3 &p) {
 }
 
 // The rotation turning the direction of v onto the coordinate axis `axis`
-// (0 x, 1 y, 2 z).
-int16_t axis_rotation(StatusWord *st, const char *name, int axis, const Point3 *v, double *M) {
+// (0 x, 1 y, 2 z). It traces under the name of the routine that calls it.
+int16_t axis_rotation(StatusWord *st, int axis, const Point3 *v, double *M,
+                      const char *name = __builtin_FUNCTION()) {
     Frame f(st, name);
     if (!is_finite(*v)) return f.set(MAZDIV).exactly_success();
     const Point3 w = direction_scaled(*v);
@@ -164,11 +166,11 @@ int16_t MAgrotmx(StatusWord *st, const Point3 *axis, const Point3 *p, const doub
     return f.exactly_success();
 }
 
-int16_t MAxrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, "MAxrotmx", 0, v, M); }
+int16_t MAxrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, 0, v, M); }
 
-int16_t MAyrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, "MAyrotmx", 1, v, M); }
+int16_t MAyrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, 1, v, M); }
 
-int16_t MAzrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, "MAzrotmx", 2, v, M); }
+int16_t MAzrotmx(StatusWord *st, const Point3 *v, double *M) { return axis_rotation(st, 2, v, M); }
 
 int16_t MArefmx(StatusWord *st, const Point3 *n, double *M) {
     Frame f(st);

@@ -7,11 +7,15 @@
 #include "geokern/linalg.h"
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 #include "linalg/xform_detail.hpp"
 
 namespace {
 
 using geokern::detail::Frame;
+using geokern::detail::is_exact_zero;
+using geokern::detail::kPi;
+using geokern::detail::kTwoPi;
 using geokern::detail::max_abs;
 using geokern::detail::scaled;
 using geokern::detail::unit_exponent;
@@ -20,11 +24,6 @@ using geokern::detail::unit_exponent;
 // product decides the turning sense, c.z breaks the tie; components closer
 // to zero than this count as no turn at all.
 constexpr double kTurnSenseTol = 1.0e-10;
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-
-constexpr bool is_exact_zero(double x) noexcept { return x == 0.0; }
 
 // A vector and its length, both divided by 2^e. e is 0, and the pair is the
 // vector itself and sqrt(x^2 + y^2 + z^2) through MAsqrt, unless that sum of
@@ -139,7 +138,7 @@ int16_t MAcrossvc(StatusWord *st, const Point3 *a, const Point3 *b, Point3 *r) {
     r->x = a->y * b->z - b->y * a->z;
     r->y = a->z * b->x - b->z * a->x;
     r->z = b->y * a->x - a->y * b->x;
-    if (is_exact_zero(r->x) && is_exact_zero(r->y) && is_exact_zero(r->z)) f.set(MADGNRT);
+    if (is_exact_zero(*r)) f.set(MADGNRT);
     return f.always_true();
 }
 

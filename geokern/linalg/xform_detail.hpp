@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "frame/numeric.hpp"
 #include "geokern/records.h"
 
 namespace geokern::detail {
@@ -14,10 +15,6 @@ namespace geokern::detail {
 // double, and 2^-500 squared stays far above the smallest normal one.
 inline constexpr double kRescaleAbove = 0x1p500;
 inline constexpr double kRescaleBelow = 0x1p-500;
-
-inline bool is_finite(const Point3 &v) noexcept {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 inline double max_abs(double a, double b) noexcept {
     const double fa = std::fabs(a);
@@ -55,7 +52,7 @@ inline Point3 direction_scaled(const Point3 &v) noexcept { return scaled(v, resc
 // to - from; when the difference of two finite points overflows, the halves
 // are subtracted instead (exact), which keeps the direction.
 inline Point3 difference(const Point3 &to, const Point3 &from) noexcept {
-    Point3 d{to.x - from.x, to.y - from.y, to.z - from.z};
+    Point3 d = sub(to, from);
     if (!is_finite(d) && is_finite(to) && is_finite(from)) {
         d = Point3{0.5 * to.x - 0.5 * from.x, 0.5 * to.y - 0.5 * from.y, 0.5 * to.z - 0.5 * from.z};
     }

@@ -7,12 +7,15 @@
 #include "geokern/linear.h"
 
 #include "frame/frame.hpp"
-#include "linear/planar_detail.hpp"
+#include "frame/numeric.hpp"
 
 namespace {
 
 using geokern::detail::Frame;
-using namespace geokern::detail::planar;
+using geokern::detail::along_guarded;
+using geokern::detail::is_exact_zero;
+using geokern::detail::sub;
+using geokern::detail::within;
 
 // The clipping routines accept a face crossing within the box widened by
 // this fraction of its largest edge, so that a crossing computed with
@@ -67,7 +70,7 @@ double coord(const Point3 &p, int k) noexcept { return k == 0 ? p.x : (k == 1 ? 
 void try_face(Crossings &c, const Point3 &s, const Point3 &d, int k, double face, const ClipBox &b) noexcept {
     if (c.full()) return;
     const double t = (face - coord(s, k)) / coord(d, k);
-    if (in_box(along(s, t, d), b)) c.t[c.n++] = t;
+    if (in_box(along_guarded(s, t, d), b)) c.t[c.n++] = t;
 }
 
 // Face crossings in the fixed order: the x faces, the y faces, the z faces,
@@ -84,8 +87,8 @@ Crossings collect_crossings(const Point3 &s, const Point3 &d, const Point3 &low,
 }
 
 void write_segment(LineRec *clip, const Point3 &s, const Point3 &d, double t0, double t1) noexcept {
-    const Point3 a = along(s, t0, d);
-    const Point3 e = along(s, t1, d);
+    const Point3 a = along_guarded(s, t0, d);
+    const Point3 e = along_guarded(s, t1, d);
     *clip->start = a;
     *clip->end = e;
 }
@@ -121,7 +124,7 @@ int16_t MAlncuberel(StatusWord *st, const LineRec *line, const Point3 *low, cons
         const int k2 = (k + 2) % 3;
         const double faces[2] = {coord(gl, k), coord(gh, k)};
         for (double face : faces) {
-            const Point3 p = along(s, (face - coord(s, k)) / dk, d);
+            const Point3 p = along_guarded(s, (face - coord(s, k)) / dk, d);
             if (within(coord(p, k1), coord(gl, k1), coord(gh, k1)) &&
                 within(coord(p, k2), coord(gl, k2), coord(gh, k2))) {
                 *rel = 1;
@@ -136,7 +139,7 @@ int16_t MAlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, const
     Frame f(st);
     const Point3 s = *line->start;
     const Point3 d = sub(*line->end, s);
-    if (is_exact_zero(d.x) && is_exact_zero(d.y) && is_exact_zero(d.z)) return f.set(MAZDIV).exactly_success();
+    if (is_exact_zero(d)) return f.set(MAZDIV).exactly_success();
     const Crossings c = collect_crossings(s, d, *low, *high);
     if (c.n == 0) return f.set(MANOSOLN).exactly_success();
     write_segment(clip, s, d, c.min(), c.max());
@@ -149,7 +152,7 @@ int16_t MAtlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, cons
     const Point3 s = *line->start;
     const Point3 e = *line->end;
     const Point3 d = sub(e, s);
-    if (is_exact_zero(d.x) && is_exact_zero(d.y) && is_exact_zero(d.z)) {
+    if (is_exact_zero(d)) {
         if (!in_box(s, acceptance_box(*low, *high))) return f.set(MANOSOLN).success_or({MADGNRT});
         *t_entry = 0.0;
         *t_exit = 0.0;

@@ -10,13 +10,16 @@
 #include "geokern/solve.h"
 
 #include "frame/frame.hpp"
-#include "linear/planar_detail.hpp"
+#include "frame/numeric.hpp"
 #include "splinecore/splinecore.h"
 
 namespace {
 
 using geokern::detail::Frame;
-using namespace geokern::detail::planar;
+using geokern::detail::cross;
+using geokern::detail::dot;
+using geokern::detail::is_exact_zero;
+using geokern::detail::sub;
 
 // Below this length e x n is too short to give a well-conditioned first
 // axis in the plane, and the second candidate axis is taken instead.
@@ -49,13 +52,6 @@ constexpr int16_t kModeAbove = 2;  // diagonals extended above the top
 constexpr int16_t kModeLine = 3;   // the whole infinite diagonals
 
 constexpr int16_t kFour = 4;  // order of the 4x4 products
-
-Point3 cross(const Point3 &a, const Point3 &b) noexcept {
-    StatusWord local = MASUCC;
-    Point3 r{};
-    (void)MAcrossvc(&local, &a, &b, &r);
-    return r;
-}
 
 void identity(double *M) noexcept {
     StatusWord local = MASUCC;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 #include "geokern/bspline.h"
 #include "geokern/elem.h"
 #include "geokern/linalg.h"
@@ -11,7 +12,12 @@
 
 namespace {
 
+using geokern::detail::along_plain;
+using geokern::detail::dist2_yzx;
+using geokern::detail::dot_yzx;
 using geokern::detail::Frame;
+using geokern::detail::is_exact_zero;
+using geokern::detail::within;
 
 // Squared cosine of the angle between two lines at or above which they count
 // as parallel: angles below about 4.5e-8 rad, where the closest-point system
@@ -20,23 +26,6 @@ constexpr double kParallelCos2 = 0.999999999999998;
 // Length of the provisional segment MAlalnfpt builds before moving its end
 // abreast of the target; any non-zero length gives the same direction.
 constexpr double kProvisionalLength = 10.0;
-
-bool is_exact_zero(double v) { return v == 0.0; }
-
-// Squared length and dot product summed in the order y, z, x, the order the
-// projections have always used, so results agree to the last bit.
-double dot_yzx(const Point3 &a, const Point3 &b) { return a.y * b.y + a.z * b.z + a.x * b.x; }
-
-double dist2_yzx(const Point3 &a, const Point3 &b) {
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double dz = b.z - a.z;
-    return dy * dy + dz * dz + dx * dx;
-}
-
-Point3 along(const Point3 &p, double t, const Point3 &d) { return {p.x + t * d.x, p.y + t * d.y, p.z + t * d.z}; }
-
-bool in_unit_interval(double t) { return t >= 0.0 && t <= 1.0; }
 
 }  // namespace
 
@@ -62,10 +51,10 @@ int16_t MAptlnproj(StatusWord *st, const Point3 *pt, const LineRec *line, Point3
     Point3 w;
     (void)MAsubvc(f.word(), line->end, &s, &d);
     (void)MAsubvc(f.word(), pt, &s, &w);
-    const double len2 = d.y * d.y + d.z * d.z + d.x * d.x;
+    const double len2 = dot_yzx(d, d);
     if (len2 > 0.0) {
         const double tt = dot_yzx(d, w) / len2;
-        *foot = along(s, tt, d);
+        *foot = along_plain(s, tt, d);
         *t = tt;
     } else {
         // Zero length (or not comparable): answer with the start point.
@@ -186,8 +175,8 @@ int16_t MA2lnproj(StatusWord *st, const LineRec *line1, const LineRec *line2, Po
     const double tt2 = (tt1 * b + e) / c;
     *t1 = tt1;
     *t2 = tt2;
-    *p1 = along(s1, tt1, u);
-    *p2 = along(s2, tt2, v);
+    *p1 = along_plain(s1, tt1, u);
+    *p2 = along_plain(s2, tt2, v);
     return f.own_flag(true);
 }
 
@@ -233,7 +222,7 @@ int16_t MA2lsproj(StatusWord *st, const LineRec *seg1, const LineRec *seg2, Poin
                   double *t1, double *t2) {
     Frame f(st);
     (void)MA2lnproj(f.word(), seg1, seg2, p1, p2, t1, t2);
-    if (in_unit_interval(*t1) && in_unit_interval(*t2)) return f.always_true();
+    if (within(*t1, 0.0, 1.0) && within(*t2, 0.0, 1.0)) return f.always_true();
 
     // Each end point onto the other segment, in the order A, B, C, D; the
     // first of equal distances wins.

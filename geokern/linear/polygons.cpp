@@ -8,12 +8,16 @@
 #include "geokern/linear.h"
 
 #include "frame/frame.hpp"
-#include "linear/planar_detail.hpp"
+#include "frame/numeric.hpp"
 
 namespace {
 
+using geokern::detail::dist2_yzx;
+using geokern::detail::dot_yzx;
 using geokern::detail::Frame;
-using namespace geokern::detail::planar;
+using geokern::detail::is_exact_zero;
+using geokern::detail::sub;
+using geokern::detail::within;
 
 constexpr int16_t kInside = 1;
 constexpr int16_t kOnBoundary = 0;
@@ -25,13 +29,6 @@ constexpr int32_t kChunk = 50;
 
 constexpr int16_t kFour = 4;  // order of the placement matrices
 constexpr int32_t kOne = 1;
-
-double dist2(const Point3 &a, const Point3 &b) noexcept {
-    StatusWord local = MASUCC;
-    double d2 = 0.0;
-    (void)MA2pt2dis(&local, &a, &b, &d2);
-    return d2;
-}
 
 // The relation of the points to the plane: 1 while every squared distance
 // is within tol^2. Returns MAFAIL when a distance cannot be computed.
@@ -152,7 +149,7 @@ int16_t MAptinpg(StatusWord *st, const Point3 *pt, const BspCurve *pg, const dou
     (void)MAtrnmx(&local, &kFour, R, Rt);
     (void)MAwclsmx(&local, &q, Rt, W);
 
-    if (dist2(q, poles[0]) <= tol2) {
+    if (dist2_yzx(q, poles[0]) <= tol2) {
         *pos = kOnBoundary;
         return f.own_flag(true);
     }
@@ -275,7 +272,7 @@ int16_t MAptpyproj(StatusWord *st, const Point3 *pt, const PointSeq *ls, Point3 
         double t = 0.0;
         if (MAptlsproj(f.word(), &q, &seg, &foot, &t) == 0) return f.own_flag(false);
         f.reset();
-        const double d = dist2(q, foot);
+        const double d = dist2_yzx(q, foot);
         if (i == 0 || best > d) {
             best = d;
             *closest = foot;
@@ -293,7 +290,7 @@ int16_t MAptpy2dis(StatusWord *st, const Point3 *pt, const PointSeq *ls, double 
     double t = 0.0;
     int32_t index = 0;
     if (MAptpyproj(f.word(), pt, ls, &closest, &t, &index) == 0) return f.own_flag(false);
-    *d2 = dist2(*pt, closest);
+    *d2 = dist2_yzx(*pt, closest);
     return f.own_flag(true);
 }
 
@@ -305,7 +302,7 @@ int16_t MAlnpyproj(StatusWord *st, const LineRec *line, const PointSeq *ls, Poin
     if (count < 1) return f.set(MAZDIV).own_flag(false);
     const LineRec seg0{&p[0], count < 2 ? &p[0] : &p[1]};
     if (MAlnlsproj(f.word(), line, &seg0, on_line, on_ls, line_t, seg_t) == 0) return f.own_flag(false);
-    double best = dist2(*on_line, *on_ls);
+    double best = dist2_yzx(*on_line, *on_ls);
     *index = 1;
     for (int32_t i = 1; i + 1 < count; ++i) {
         const LineRec seg{&p[i], &p[i + 1]};
@@ -318,7 +315,7 @@ int16_t MAlnpyproj(StatusWord *st, const LineRec *line, const PointSeq *ls, Poin
             f.set(local);
             return f.own_flag(false);
         }
-        const double d = dist2(a, b);
+        const double d = dist2_yzx(a, b);
         if (best > d) {
             best = d;
             *on_line = a;
@@ -339,9 +336,9 @@ int16_t MAptpsproj(StatusWord *st, const Point3 *pt, const PointSeq *ps, Point3 
     if (count < 1) return f.set(MAZDIV).own_flag(false);
     const Point3 q = *pt;
     int32_t best_i = 0;
-    double best = dist2(q, p[0]);
+    double best = dist2_yzx(q, p[0]);
     for (int32_t i = 1; i < count; ++i) {
-        const double d = dist2(q, p[i]);
+        const double d = dist2_yzx(q, p[i]);
         if (d == best) {
             f.set(MAMULTSOLN);
         } else if (d < best) {
@@ -363,7 +360,7 @@ int16_t MAlnpsproj(StatusWord *st, const LineRec *line, const PointSeq *ps, Poin
     if (count < 1) return f.set(MAZDIV).own_flag(false);
     const Point3 s = *line->start;
     const Point3 d = sub(*line->end, s);
-    const double len2 = d.y * d.y + d.z * d.z + d.x * d.x;
+    const double len2 = dot_yzx(d, d);
     StatusWord local = MASUCC;
     if (!(len2 > 0.0)) {
         (void)MAptpsproj(&local, &s, ps, nearest, index);
@@ -379,7 +376,7 @@ int16_t MAlnpsproj(StatusWord *st, const LineRec *line, const PointSeq *ps, Poin
         Point3 foot{};
         double t = 0.0;
         (void)MAptlnproj(&local, &p[i], line, &foot, &t);
-        const double dd = dist2(p[i], foot);
+        const double dd = dist2_yzx(p[i], foot);
         if (i == 0) {
             best = dd;
             best_t = t;

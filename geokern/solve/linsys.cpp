@@ -5,16 +5,16 @@
 #include "geokern/solve.h"
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 
 namespace {
 
 using geokern::detail::Frame;
+using geokern::detail::is_exact_zero;
 
 // Capacity of the list of columns that found no pivot. A system with more
 // rank deficiency than this is refused rather than recorded past the list.
 constexpr int kMaxPivotlessColumns = 20;
-
-constexpr bool is_exact_zero(double x) noexcept { return x == 0.0; }
 
 constexpr double magnitude(double x) noexcept { return x < 0.0 ? -x : x; }
 

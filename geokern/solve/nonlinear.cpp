@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/frame.hpp"
+#include "frame/numeric.hpp"
 #include "geokern/linalg.h"
 #include "geokern/solve.h"
 #include "solve/range.hpp"
@@ -12,6 +13,7 @@
 namespace {
 
 using geokern::detail::Frame;
+using geokern::detail::is_exact_zero;
 
 // Largest system the solvers hold in their fixed working arrays.
 constexpr int kMaxUnknowns = 10;
@@ -22,8 +24,6 @@ constexpr double kHugeSumOfSquares = 3.4028234663852886e38;
 constexpr double kStepShrink = 0.6;
 // ... at most this many trials per iteration.
 constexpr int kLineSearchTrials = 10;
-
-bool is_exact_zero(double v) { return v == 0.0; }
 
 double sum_of_squares(const double *v, int count) {
     double s = 0.0;
@@ -56,9 +56,10 @@ int16_t GK_CDECL newraphson_trampoline(void *user, double *x, double *f) {
     return 1;
 }
 
-// MAsecant writes its status on exit only.
-int16_t secant_exit(StatusWord *st, StatusWord code) {
-    Frame f(st, "MAsecant");
+// MAsecant writes its status on exit only; the trace names MAsecant, the
+// routine that calls this.
+int16_t secant_exit(StatusWord *st, StatusWord code, const char *name = __builtin_FUNCTION()) {
+    Frame f(st, name);
     f.set(code);
     return f.success_bit();
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "frame/numeric.hpp"
+
 namespace geokern::detail {
 
 // Up to this many periods away a value is moved by repeated addition, as the
@@ -18,8 +20,7 @@ inline double lift_by_periods(double x, double lo, double p) noexcept {
         for (int i = 0; x < lo && i <= static_cast<int>(kMaxPeriodSteps) + 1; ++i) x += p;
         if (x >= lo) return x;
     }
-    const double r = std::fmod(x - lo, p);  // in (-p, 0]
-    return r < 0.0 ? lo + (r + p) : lo;
+    return wrap_up(x, lo, p);
 }
 
 // Moves a finite x that lies above hi down by whole periods p > 0 until
@@ -29,8 +30,7 @@ inline double drop_by_periods(double x, double hi, double p) noexcept {
         for (int i = 0; x > hi && i <= static_cast<int>(kMaxPeriodSteps) + 1; ++i) x -= p;
         if (x <= hi) return x;
     }
-    const double r = std::fmod(x - hi, p);  // in [0, p)
-    return r > 0.0 ? hi - (p - r) : hi;
+    return wrap_down(x, hi, p);
 }
 
 // The range rule of the bounded solvers for one unknown. A non-periodic

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the export table of geokern.dll: every exported name is a routine
 # of the export list, undecorated, exported by name; every routine of the
-# list that the library's objects define is exported; nothing else is.
+# list is defined by the library's objects and exported; nothing else is.
 # The objects also prove the calling convention: on 32-bit x86 a cdecl C
 # function is the symbol _NAME, a stdcall one _NAME@n.
 # Usage: check_exports_pe.sh <geokern.dll> <exports.txt> <objects-list-file> <objdump> <nm>
@@ -37,16 +37,21 @@ while read -r name; do
   grep -qx "_$name" <<<"$defined" || { echo "exported but not defined as a cdecl function: $name"; bad=1; }
 done <<<"$exported"
 
-# Every listed routine the objects define must be exported, and defined as
-# cdecl (a stdcall definition shows as _NAME@n).
+# No listed routine is defined as stdcall (which shows as _NAME@n).
 while read -r sym; do
   [ -n "$sym" ] || continue
   name=${sym#_}
   name=${name%%@*}
   grep -qx "$name" <<<"$listed" || continue
   if [[ $sym == *@* ]]; then echo "not cdecl: $sym"; bad=1; fi
-  grep -qx "$name" <<<"$exported" || { echo "defined but not exported: $name"; bad=1; }
 done <<<"$defined"
+
+# Every listed routine is defined as a cdecl function and exported.
+while read -r name; do
+  [ -n "$name" ] || continue
+  grep -qx "_$name" <<<"$defined" || { echo "listed but not defined as a cdecl function: $name"; bad=1; }
+  grep -qx "$name" <<<"$exported" || { echo "listed but not exported: $name"; bad=1; }
+done <<<"$listed"
 
 count=$(grep -c . <<<"$exported" || true)
 echo "geokern.dll exports $count of $(grep -c . <<<"$listed") routines"

@@ -232,6 +232,21 @@ TEST_F(ArcLength, CoarserToleranceRaisesTheKernelsAndFinerLeavesIt) {
     EXPECT_EQ(BSparameters.arclen_tol, raised);
 }
 
+// On a curve shorter than its tolerance's unit the relative value exceeds
+// the tolerance asked; the kernel is left raised to the tolerance asked at
+// most, so later arc lengths of the process are never coarser than that.
+TEST_F(ArcLength, ShortCurveLeavesTheKernelNoCoarserThanAsked) {
+    Curve c;
+    quarter_circle(c, 1e-4, {0, 0, 0});
+    const double tol = 1e-3;
+    double len = 0.0;
+    StatusWord st = 0;
+    ASSERT_GT(tol / polygon_length(c), tol);
+    ASSERT_EQ(MAbctotlen(&st, &c.c, &tol, nullptr, &len), 1);
+    EXPECT_NEAR(len, 0.5e-4 * kPi, tol);
+    EXPECT_EQ(BSparameters.arclen_tol, tol);
+}
+
 // Tolerances finer than the kernel's, so that a failure after the kernel's
 // tolerance was raised does not hide whether the routine restores it.
 TEST_F(ArcLength, FailuresLeaveTheLengthAndTheKernelAlone) {
@@ -250,7 +265,7 @@ TEST_F(ArcLength, FailuresLeaveTheLengthAndTheKernelAlone) {
         StatusWord code;
     };
     const Case cases[] = {
-        {"order 17", &bad_order.c, 1e-12, 1.0, MABADARG},
+        {"order 17", &bad_order.c, 1e-12, 1.0, MAFAIL},
         {"parameter beyond the range", &good.c, 1e-12, 1.5, MAFAIL},
         {"NaN parameter", &good.c, 1e-12, std::nan(""), MAFAIL},
         {"infinite tolerance", &good.c, INFINITY, 1.0, MAFAIL},
@@ -456,6 +471,18 @@ TEST(ConicProperties, DegenerateSpansAnswerWithMadgnrt) {
     EXPECT_EQ(p.minor, 0.0);
     EXPECT_NEAR(p.major, 1.0, 1e-15);
     expect_point(p.axis, {0, 0, 0}, 1e-15);
+
+    // Collinear with the centre at P0 (k = 1: centre = P1 + 2/3 (a + b)):
+    // the distance and the axis point are taken to P2 instead.
+    Curve to_p2;
+    to_p2.set(3, {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}, {0, 0, 0, 1, 1, 1}, {1, 0.5, 1});
+    p = props(to_p2.c);
+    EXPECT_EQ(p.ok, 1);
+    EXPECT_EQ(p.st, MADGNRT);
+    expect_point(p.centre, {0, 0, 0}, 1e-15);
+    EXPECT_EQ(p.minor, 0.0);
+    EXPECT_NEAR(p.major, 1.0, 1e-15);
+    expect_point(p.axis, {1, 0, 0}, 1e-15);
 }
 
 TEST(ConicProperties, RefusesCurvesWithoutAnEllipticFirstSpan) {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bspline_fixture.hpp"
+#include "curve_fixture.hpp"
 #include "geokern/bspline.h"
 #include "trace_log.hpp"
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "geokern/geokern.h"
+#include "status_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(Segments, TwoPointsToCurve) {
         CurveFixture fx;
         StatusWord st = 0;
         EXPECT_EQ(MA2pttobc(&st, &k.a, &k.b, &fx.c), 1);
-        EXPECT_EQ(st, MASUCC);
+        EXPECT_STATUS(st, MASUCC);
         EXPECT_EQ(log.count(), 0);
         fx.expect_segment(k.a, k.b);
     }
@@ -104,7 +105,7 @@ TEST(Segments, LineRecordToCurve) {
     const LineRec line{&s, &e};
     StatusWord st = 0;
     EXPECT_EQ(MAlstobc(&st, &line, &fx.c), 1);
-    EXPECT_EQ(st, MASUCC);
+    EXPECT_STATUS(st, MASUCC);
     fx.expect_segment(s, e);
 }
 

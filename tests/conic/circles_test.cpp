@@ -102,6 +102,7 @@ TEST(CrConstr, DegenerateTriplesWriteNothing) {
         // Off the line by 1e-9 of the chord: the circle would be some 1e8
         // chords across and its centre meaningless.
         {"nearly collinear", {{0, 0, 0}, {1, 1e-9, 0}, {2, 0, 0}}},
+        {"nearly collinear, P0 between", {{0, 0, 0}, {-1, 0, 0}, {1, 1e-8, 0}}},
         {"not a number", {{0, 0, 0}, {1, kNaN, 0}, {2, 5, 0}}},
         {"infinite", {{0, 0, 0}, {1, std::numeric_limits<double>::infinity(), 0}, {2, 5, 0}}},
     };
@@ -121,6 +122,55 @@ TEST(CrConstr, DegenerateTriplesWriteNothing) {
         EXPECT_EQ(MAcr3ptconstr(&st, c.p, &curve.c), 0);
         EXPECT_EQ(st, MAZDIV);
         EXPECT_TRUE(curve.untouched());
+    }
+}
+
+// P1 and P2 seen from P0 under some 1e-8 rad, too little to intersect the
+// bisectors of P0P2 and P0P1; the circle itself is well defined, with P0P2
+// a diameter (the angle at P1 is a right angle).
+TEST(CrConstr, TinyAngleAtP0WithAShortChordP1P2) {
+    struct Case {
+        const char *name;
+        Point3 p[3];
+        Point3 centre;
+    };
+    const Case cases[] = {
+        {"P1 on the axis", {{0, 0, 0}, {1, 0, 0}, {1, 1e-8, 0}}, {0.5, 5e-9, 0}},
+        {"P2 on the axis", {{0, 0, 0}, {1, 1e-8, 0}, {1, 0, 0}}, {0.5, 5e-9, 0}},
+        {"in space", {{5, 5, 5}, {6, 5, 5}, {6, 5, 5 + 2e-8}}, {5.5, 5, 5 + 1e-8}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConicRec rec = sentinel_record();
+        StatusWord st = 0;
+        ASSERT_EQ(MAcrconstr(&st, c.p, &rec), 1);
+        EXPECT_EQ(st, MASUCC);
+        expect_point(rec.centre, c.centre, 1e-15);
+        for (const Point3 &q : c.p) EXPECT_NEAR(dist(q, rec.centre), rec.semi_axis1, 1e-14);
+        expect_point(add(rec.centre, mul(column(rec.orientation, 0), rec.semi_axis1)), c.p[0], 1e-14);
+    }
+}
+
+// Slivers with P1 and P2 between 1e-7 and 1e-10 of the triangle's size
+// apart: the bisectors of P0P2 and P0P1 cross at an angle of that order,
+// where their crossing point is off by up to 1e-2 of the radius; the circle
+// still has to pass through all three points.
+TEST(CrConstr, ShortChordP1P2PassesThroughAllThreePoints) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> exponent(7.0, 10.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE(trial);
+        const Point3 p0 = rnd_point(rng, 10.0);
+        const Point3 p1 = add(p0, mul(rnd_unit(rng), 1.0 + trial % 5));
+        const Point3 p2 = add(p1, mul(rnd_unit(rng), std::pow(10.0, -exponent(rng))));
+        const Point3 p[3] = {p0, trial % 2 == 0 ? p1 : p2, trial % 2 == 0 ? p2 : p1};
+        ConicRec rec = sentinel_record();
+        StatusWord st = 0;
+        ASSERT_EQ(MAcrconstr(&st, p, &rec), 1);
+        EXPECT_EQ(st, MASUCC);
+        const double r = rec.semi_axis1;
+        const double tol = 1e-12 * std::max({r, norm(p0), norm(p1)});
+        for (const Point3 &q : p) EXPECT_NEAR(dist(q, rec.centre), r, tol);
     }
 }
 
@@ -319,6 +369,10 @@ TEST(CrR2Pt, Cases) {
     const Case cases[] = {
         {"radius half the chord: one centre twice", 1.0, {-1, 0, 0}, {1, 0, 0}, z, MASUCC, true},
         {"radius too small", 0.5, {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
+        // The square root of an infinite r^2 - h^2 is no distance.
+        {"infinite radius", std::numeric_limits<double>::infinity(), {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
+        {"radius whose square overflows", 1e200, {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
+        {"radius not a number", kNaN, {-1, 0, 0}, {1, 0, 0}, z, MANOSOLN, false},
         {"coincident points", 1.0, {1, 1, 1}, {1, 1, 1}, z, MAZDIV, false},
         {"normal along the chord", 2.0, {-1, 0, 0}, {1, 0, 0}, {3, 0, 0}, MAZDIV, false},
         {"zero normal", 2.0, {-1, 0, 0}, {1, 0, 0}, {0, 0, 0}, MAZDIV, false},
@@ -527,17 +581,19 @@ TEST(ArR2Pt, RadiusHalfTheChordGivesFourHalfCircles) {
 }
 
 TEST(ArR2Pt, NoSolutionWritesNothing) {
-    const double r = 0.5;
-    const Point3 p0{-1, 0, 0}, p1{1, 0, 0}, n{0, 0, 1};
-    OutCurves<4> out;
-    Point3 centres[2] = {kSentinelPt, kSentinelPt};
-    Point3 normals[4] = {kSentinelPt, kSentinelPt, kSentinelPt, kSentinelPt};
-    StatusWord st = 0;
-    EXPECT_EQ(MAarr2ptconstr(&st, &r, &p0, &p1, &n, out.c, centres, normals), 0);
-    EXPECT_EQ(st, MANOSOLN);
-    expect_untouched(centres[0]);
-    expect_untouched(normals[3]);
-    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(out.untouched(i));
+    for (const double r : {0.5, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(r);
+        const Point3 p0{-1, 0, 0}, p1{1, 0, 0}, n{0, 0, 1};
+        OutCurves<4> out;
+        Point3 centres[2] = {kSentinelPt, kSentinelPt};
+        Point3 normals[4] = {kSentinelPt, kSentinelPt, kSentinelPt, kSentinelPt};
+        StatusWord st = 0;
+        EXPECT_EQ(MAarr2ptconstr(&st, &r, &p0, &p1, &n, out.c, centres, normals), 0);
+        EXPECT_EQ(st, MANOSOLN);
+        expect_untouched(centres[0]);
+        expect_untouched(normals[3]);
+        for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(out.untouched(i));
+    }
 }
 
 // ---- MAar3ptconstr, MAarcptangconstr ----

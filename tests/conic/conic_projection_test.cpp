@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -227,6 +228,67 @@ TEST(MAptelproj, NeverFartherThanDenseSamples) {
     }
 }
 
+// Conics of any size: the answer scales with the conic, even where squared
+// distances in world units would overflow or underflow.
+TEST(ConicProjections, AnswersScaleWithTheConic) {
+    const Point3 P{3.0, 0.5, 0.0};
+    Point3 want[2];
+    int16_t n = 0;
+    StatusWord st = 0;
+    const ConicRec unit_ellipse = conic(2.0, 1.0);
+    ASSERT_EQ(MAptelproj(&st, &P, &unit_ellipse, &n, want), 1);
+    for (double sc : {1e-300, 1e-160, 1e160, 1e300}) {
+        SCOPED_TRACE(sc);
+        const Point3 Ps{P.x * sc, P.y * sc, 0.0};
+        Point3 sol[2];
+        const ConicRec e = conic(2.0 * sc, 1.0 * sc);
+        ASSERT_EQ(MAptelproj(&st, &Ps, &e, &n, sol), 1);
+        ASSERT_EQ(n, 1);
+        expect_point({sol[0].x / sc, sol[0].y / sc, 0.0}, want[0], 1e-12);
+        // A partial ellipse arc that holds the foot, and a circular quarter
+        // whose nearer end is its start.
+        const ConicRec ell_arc = conic(2.0 * sc, 1.0 * sc, {0.0, 0.0, 0.0}, 0.0, kHalfPi);
+        ASSERT_EQ(MAptarproj(&st, &Ps, &ell_arc, &n, sol), 1);
+        ASSERT_EQ(n, 1);
+        expect_point({sol[0].x / sc, sol[0].y / sc, 0.0}, want[0], 1e-12);
+        const ConicRec quarter = conic(sc, sc, {0.0, 0.0, 0.0}, 0.0, kHalfPi);
+        const Point3 Q{3.0 * sc, -1.0 * sc, 0.0};
+        ASSERT_EQ(MAptarproj(&st, &Q, &quarter, &n, sol), 1);
+        ASSERT_EQ(n, 1);
+        expect_point({sol[0].x / sc, sol[0].y / sc, 0.0}, {1.0, 0.0, 0.0}, 1e-12);
+    }
+}
+
+// The whole-ellipse routines read only the first 21 doubles of the record:
+// a caller may hand them a block of that size.
+TEST(ConicProjections, WholeEllipseRoutinesReadOnly21Doubles) {
+    const ConicRec e = conic(2.0, 1.0, {0.5, -0.5, 1.0});
+    double *block = static_cast<double *>(std::malloc(21 * sizeof(double)));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, &e, 21 * sizeof(double));
+    const ConicRec *short_rec = reinterpret_cast<const ConicRec *>(block);
+    const Point3 P{0.5, -0.5, 1.0};  // the centre: two solutions
+    Point3 sol[2];
+    int16_t n = 0;
+    StatusWord st = 0;
+    EXPECT_EQ(MAptelproj(&st, &P, short_rec, &n, sol), 1);
+    EXPECT_EQ(n, 2);
+    expect_point(sol[0], {0.5, 0.5, 1.0}, 1e-15);
+    Point3 s{-5.0, 2.5, 1.0}, t{5.0, 2.5, 1.0};
+    const LineRec line{&s, &t};
+    Point3 lmin[2], lmax[2], emin[2], emax[2];
+    double par[4];
+    int16_t nmin = 0, nmax = 0;
+    EXPECT_EQ(MAlnelextrema(&st, &line, short_rec, lmin, lmax, par, emin, emax, &nmin, &nmax), 1);
+    expect_point(emin[0], {0.5, 0.5, 1.0}, 1e-12);
+    Point3 lp[2], ep[2];
+    double tp[2];
+    EXPECT_EQ(MAlnelproj(&st, &line, short_rec, lp, ep, tp, &n), 1);
+    EXPECT_EQ(n, 1);
+    expect_point(ep[0], {0.5, 0.5, 1.0}, 1e-12);
+    std::free(block);
+}
+
 // ---- MAptarproj ----
 
 TEST(MAptarproj, Table) {
@@ -247,6 +309,8 @@ TEST(MAptarproj, Table) {
         {"circle, on the axis", quarter, {0.0, 0.0, 2.0}, MAINFSOLN, 0, -1, {{1.0, 0.0, 0.0}}},
         {"ellipse, off the arc: nearer end", ell_quarter, {0.5, -3.0, 0.0}, MASUCC, 1, 1, {{2.0, 0.0, 0.0}}},
         {"ellipse, foot on the arc", ell_quarter, {0.0, 3.0, 0.0}, MASUCC, 1, 1, {{0.0, 1.0, 0.0}}},
+        {"ellipse, a whole turn from angle 1: both minor vertices", conic(2.0, 1.0, {0.0, 0.0, 0.0}, 1.0, kTwoPi),
+         {0.0, 0.0, 0.0}, MASUCC, 1, 2, {{0.0, 1.0, 0.0}, {0.0, -1.0, 0.0}}},
         {"zero sweep", conic(1.0, 1.0, {0.0, 0.0, 0.0}, kHalfPi, 0.0), {5.0, 0.0, 0.0}, MADGNRT, 1, 1,
          {{0.0, 1.0, 0.0}}},
         {"collapsed", conic(0.0, 2.0, {0.0, 0.0, 0.0}, 0.0, kHalfPi), {1.0, 5.0, 0.0}, MADGNRT, 1, 1,
@@ -297,37 +361,6 @@ TEST(MAptarproj, NeverFartherThanDenseSamplesOfTheArc) {
             EXPECT_LT(off_ellipse(arc, sol[i]), 1e-12);
         }
     }
-}
-
-// The whole-ellipse projections read only the first 21 doubles: the block
-// ends where its heap allocation does, so a read past it is caught under
-// the address sanitizer; the answers are those of the full record.
-TEST(ConicProjections, WholeEllipseRoutinesReadOnly21Doubles) {
-    const ConicRec src = conic(2.0, 1.0, {1.0, -1.0, 0.5});
-    const std::unique_ptr<double[]> block(new double[21]);
-    std::memcpy(block.get(), &src, 21 * sizeof(double));
-    const auto *e = reinterpret_cast<const ConicRec *>(block.get());
-    StatusWord st = 0;
-    const Point3 P{1.0, 3.0, 0.5};
-    Point3 sol[2];
-    int16_t n = 0;
-    ASSERT_EQ(MAptelproj(&st, &P, e, &n, sol), 1);
-    EXPECT_EQ(st, MASUCC);
-    ASSERT_EQ(n, 1);
-    expect_point(sol[0], {1.0, 0.0, 0.5}, 1e-12);
-    Point3 s{-4.0, 2.0, 0.5}, t{6.0, 2.0, 0.5};
-    const LineRec line{&s, &t};
-    Point3 lmin[2], lmax[2], emin[2], emax[2];
-    double par[4];
-    int16_t nmin = 0, nmax = 0;
-    ASSERT_EQ(MAlnelextrema(&st, &line, e, lmin, lmax, par, emin, emax, &nmin, &nmax), 1);
-    ASSERT_GE(nmin, 1);
-    expect_point(emin[0], {1.0, 0.0, 0.5}, 1e-12);
-    Point3 lp[2], ep[2];
-    double lpar[2];
-    ASSERT_EQ(MAlnelproj(&st, &line, e, lp, ep, lpar, &n), 1);
-    ASSERT_GE(n, 1);
-    expect_point(ep[0], {1.0, 0.0, 0.5}, 1e-12);
 }
 
 // ---- MAlnelextrema, MAlnelproj ----
@@ -497,6 +530,24 @@ TEST(MAlnelextrema, LineAlongTheAxisOfACircle) {
     EXPECT_EQ(st, MAPARALLEL);
     ASSERT_GE(nmin, 1);
     EXPECT_NEAR(dist(emin[0], lmin[0]), 1.5, 1e-14);
+}
+
+// A line so far away that the quartic overflows has no usable candidate:
+// MAFAIL, not the stand-ins of a line that comes to no extremum.
+TEST(MAlnelextrema, LineBeyondTheRangeOfTheQuarticFails) {
+    const ConicRec e = conic(2.0, 1.0);
+    Point3 s{-1.0, 1e160, 0.3}, t{1.0, 1e160, 0.1};
+    const LineRec line{&s, &t};
+    Point3 lmin[2], lmax[2], emin[2], emax[2];
+    double par[4];
+    int16_t nmin = 5, nmax = 5;
+    StatusWord st = 0;
+    TraceLog log;
+    EXPECT_EQ(MAlnelextrema(&st, &line, &e, lmin, lmax, par, emin, emax, &nmin, &nmax), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(nmin, 0);
+    EXPECT_EQ(nmax, 0);
+    EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MAFAIL, "MAlnelextrema"}}));
 }
 
 TEST(MAlnelproj, TwoCrossingsStayTogether) {

@@ -137,6 +137,28 @@ TEST_F(CurveConics, Table) {
     }
 }
 
+// A closed curve whose last pole lies a rounding step to either side of its
+// first is still the full circle, run in the curve's own direction.
+TEST_F(CurveConics, ClosedCurveWithRoundedEnd) {
+    for (double eps : {1e-13, -1e-13}) {
+        SCOPED_TRACE(eps);
+        const ConicRec circle = conic(1.0, 1.0);
+        Curve cv;
+        curve_room(cv);
+        StatusWord st = 0;
+        ASSERT_EQ(MAeltobc(&st, &circle, &cv.c), 1);
+        cv.poles[6].y += eps;
+        ConicRec back;
+        ASSERT_EQ(MAbctoar(&st, &cv.c, &back), 1);
+        EXPECT_EQ(st, MASUCC);
+        EXPECT_NEAR(back.sweep_angle, kTwoPi, 1e-9);
+        // The record leaves its start the way the curve does: counter-clockwise.
+        const Point3 after = point_at(back, back.start_angle + 0.1 * back.sweep_angle / kTwoPi);
+        EXPECT_GT(after.y, 0.0);
+        expect_point(axis(back, 2), {0.0, 0.0, 1.0}, 1e-12);
+    }
+}
+
 // A full ellipse keeps its axes: local x along the major axis.
 TEST_F(CurveConics, EllipseAxes) {
     ConicRec e = conic(1.0, 3.0, {1.0, -2.0, 0.5});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame.hpp"
+#include "status_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(Frame, SharedFailureTracesInnerThenOuterWithTheSameCode) {
     TraceLog log;
     StatusWord st = MASUCC;
     EXPECT_EQ(outer_shared(&st, MAZDIV), 0);
-    EXPECT_EQ(st, MAZDIV);
+    EXPECT_STATUS(st, MAZDIV);
     const std::vector<TraceEntry> want{{MAZDIV, "MAinner"}, {MAZDIV, "MAouter"}};
     EXPECT_EQ(log.entries(), want);
 }
@@ -54,7 +55,7 @@ TEST(Frame, PrivateFailureTracesCalleeThenTheTranslatedCode) {
     TraceLog log;
     StatusWord st = MASUCC;
     EXPECT_EQ(outer_private(&st, MAZDIV), 0);
-    EXPECT_EQ(st, MAFAIL);
+    EXPECT_STATUS(st, MAFAIL);
     const std::vector<TraceEntry> want{{MAZDIV, "MAinner"}, {MAFAIL, "MAouter"}};
     EXPECT_EQ(log.entries(), want);
 }
@@ -63,7 +64,7 @@ TEST(Frame, InformationalCodeIsNeverTracedButFailsExactlySuccess) {
     TraceLog log;
     StatusWord st = MASUCC;
     EXPECT_EQ(outer_shared(&st, MADGNRT), 0);
-    EXPECT_EQ(st, MADGNRT);
+    EXPECT_STATUS(st, MADGNRT);
     EXPECT_EQ(log.count(), 0);
 }
 
@@ -99,6 +100,29 @@ TEST(Frame, ResultRules) {
         EXPECT_EQ(log.count(), failing ? 7 : 0);
         EXPECT_EQ(st, c.code);
     }
+}
+
+// Every code is named by the macro that defines it, and nothing else has a
+// name: a value one bit away from a code is not that code.
+TEST(StatusNames, EachCodeHasTheNameOfItsMacro) {
+#define GK_NAMED(code) {code, #code}
+    const struct {
+        StatusWord code;
+        const char *name;
+    } codes[] = {GK_NAMED(MASUCC),    GK_NAMED(MAFAIL),     GK_NAMED(MABADARG),    GK_NAMED(MAOVFLW),
+                 GK_NAMED(MANEGSQRT), GK_NAMED(MAINVALID),  GK_NAMED(MAZDIV),      GK_NAMED(MAZWEIGHT),
+                 GK_NAMED(MAOUTRANGE), GK_NAMED(MAPARALLEL), GK_NAMED(MADGNRT),    GK_NAMED(MANONPLANAR),
+                 GK_NAMED(MANOSOLN),  GK_NAMED(MAINFSOLN),  GK_NAMED(MAMULTSOLN), GK_NAMED(MANOMEMORY)};
+#undef GK_NAMED
+    for (const auto &c : codes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(gk_status_name(c.code), nullptr);
+        EXPECT_STREQ(gk_status_name(c.code), c.name);
+        EXPECT_EQ(gk_status_name(c.code ^ 0x10000000u), nullptr);
+    }
+    EXPECT_EQ(gk_status_name(0u), nullptr);
+    EXPECT_EQ(gktest::describe_status(MAZDIV), "MAZDIV (0x08018344)");
+    EXPECT_EQ(gktest::describe_status(0x08018345u), "0x08018345 (not a status code)");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <random>
 
 #include "geokern/records.h"
@@ -19,10 +20,10 @@ inline Mat4 identity4() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1
 
 inline Mat4 mul4(const Mat4 &a, const Mat4 &b) {
     Mat4 c{};
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
             long double s = 0.0L;
-            for (int k = 0; k < 4; ++k) s += static_cast<long double>(a[4 * i + k]) * b[4 * k + j];
+            for (std::size_t k = 0; k < 4; ++k) s += static_cast<long double>(a[4 * i + k]) * b[4 * k + j];
             c[4 * i + j] = static_cast<double>(s);
         }
     }
@@ -64,7 +65,7 @@ inline void expect_near3(const Point3 &got, const Point3 &want, double tol) {
 }
 
 inline void expect_near4(const double *got, const Mat4 &want, double tol) {
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], tol) << "element " << i;
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want[i], tol) << "element " << i;
 }
 
 // The 3x3 block is orthonormal with determinant +1 and the last row and
@@ -72,10 +73,10 @@ inline void expect_near4(const double *got, const Mat4 &want, double tol) {
 inline void expect_rotation(const double *m, double tol) {
     Mat4 a{};
     for (int i = 0; i < 16; ++i) a[static_cast<size_t>(i)] = m[i];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
             double s = 0.0;
-            for (int k = 0; k < 3; ++k) s += a[4 * k + i] * a[4 * k + j];
+            for (std::size_t k = 0; k < 3; ++k) s += a[4 * k + i] * a[4 * k + j];
             EXPECT_NEAR(s, i == j ? 1.0 : 0.0, tol) << "columns " << i << ", " << j;
         }
     }

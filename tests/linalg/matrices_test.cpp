@@ -9,6 +9,7 @@
 
 #include "geokern/linalg.h"
 #include "splinecore/splinecore.h"
+#include "status_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(MatrixArithmetic, ElementWiseTable) {
             Mat C(6, kSentinel);
             StatusWord st = 0;
             EXPECT_EQ(call(&st, C.data()), 1);
-            EXPECT_EQ(st, MASUCC);
+            EXPECT_STATUS(st, MASUCC);
             for (std::size_t i = 0; i < C.size(); ++i) EXPECT_EQ(C[i], i < want.size() ? want[i] : kSentinel) << i;
         };
         run("add", [&](StatusWord *st, double *C) { return MAaddmx(st, &c.m, &c.n, A.data(), B.data(), C); }, c.sum);
@@ -87,7 +88,7 @@ TEST(MatrixArithmetic, ProductTable) {
         Mat C(6, kSentinel);
         StatusWord st = 0;
         EXPECT_EQ(MAmulmx(&st, &c.m, &c.n, &c.p, c.A.data(), c.B.data(), C.data()), 1);
-        EXPECT_EQ(st, MASUCC);
+        EXPECT_STATUS(st, MASUCC);
         for (std::size_t i = 0; i < C.size(); ++i) EXPECT_EQ(C[i], i < c.want.size() ? c.want[i] : kSentinel) << i;
     }
 }
@@ -99,7 +100,7 @@ TEST(MatrixTranspose, SquareInPlaceAndOutOfPlace) {
     StatusWord st = 0;
     Mat B(9, kSentinel);
     EXPECT_EQ(MAtrnmx(&st, &n, A.data(), B.data()), 1);
-    EXPECT_EQ(st, MASUCC);
+    EXPECT_STATUS(st, MASUCC);
     EXPECT_EQ(B, At);
     Mat C = A;
     EXPECT_EQ(MAtrnmx(&st, &n, C.data(), C.data()), 1);
@@ -116,14 +117,14 @@ TEST(MatrixTranspose, RectangularThroughTheKernel) {
     StatusWord st = 0;
     Mat B(6, kSentinel);
     EXPECT_EQ(MArtrnmx(&st, &m, &n, A.data(), B.data()), 1);
-    EXPECT_EQ(st, MASUCC);
+    EXPECT_STATUS(st, MASUCC);
     EXPECT_EQ(B, (Mat{1, 4, 2, 5, 3, 6}));
 
     TraceLog log;
     const int16_t zero = 0;
     Mat C(6, kSentinel);
     EXPECT_EQ(MArtrnmx(&st, &zero, &n, A.data(), C.data()), 0);
-    EXPECT_EQ(st, MABADARG);
+    EXPECT_STATUS(st, MABADARG);
     EXPECT_EQ(C, Mat(6, kSentinel));
     EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MABADARG, "MArtrnmx"}}));
 }
@@ -171,7 +172,7 @@ TEST(MatrixInverse, SmallCases) {
         StatusWord st = 0;
         Mat X(c.want.size(), kSentinel);
         EXPECT_EQ(MAinvmx(&st, &c.n, c.A.data(), X.data()), 1);
-        EXPECT_EQ(st, MASUCC);
+        EXPECT_STATUS(st, MASUCC);
         for (std::size_t i = 0; i < X.size(); ++i) EXPECT_NEAR(X[i], c.want[i], 1e-15) << i;
         EXPECT_EQ(log.count(), 0);
     }
@@ -294,7 +295,7 @@ TEST(MatrixInverse, NonPositiveOrderDoesNothing) {
         double X = kSentinel;
         StatusWord st = 0;
         EXPECT_EQ(MAinvmx(&st, &n, &A, &X), 1);
-        EXPECT_EQ(st, MASUCC);
+        EXPECT_STATUS(st, MASUCC);
         EXPECT_EQ(X, kSentinel);
     }
 }
@@ -309,7 +310,7 @@ TEST(Matrix4, IdentityAndTranslation) {
     const Point3 t{1.5, -2, 3};
     Mat T(16, kSentinel);
     EXPECT_EQ(MAtrlmx(&st, &t, T.data()), 1);
-    EXPECT_EQ(st, MASUCC);
+    EXPECT_STATUS(st, MASUCC);
     EXPECT_EQ(T, (Mat{1, 0, 0, 1.5, 0, 1, 0, -2, 0, 0, 1, 3, 0, 0, 0, 1}));
 }
 
@@ -318,7 +319,7 @@ TEST(Matrix4, InverseScaling) {
     Mat M{2, 9, 9, 5, 9, 4, 9, 6, 9, 9, 8, 7, 9, 9, 9, 3};  // everything off the diagonal is ignored
     Mat R(16, kSentinel);
     EXPECT_EQ(MAinvscmx(&st, M.data(), R.data()), 1);
-    EXPECT_EQ(st, MASUCC);
+    EXPECT_STATUS(st, MASUCC);
     const Mat want{0.5, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, 0.125, 0, 0, 0, 0, 1};
     EXPECT_EQ(R, want);
     EXPECT_EQ(MAinvscmx(&st, M.data(), M.data()), 1);  // R may be M
@@ -331,7 +332,7 @@ TEST(Matrix4, InverseScaling) {
         S[static_cast<std::size_t>(zero_at)] = 0.0;
         Mat Q(16, kSentinel);
         EXPECT_EQ(MAinvscmx(&st, S.data(), Q.data()), 0);
-        EXPECT_EQ(st, MAZDIV);
+        EXPECT_STATUS(st, MAZDIV);
         EXPECT_EQ(Q, Mat(16, kSentinel));
         EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MAZDIV, "MAinvscmx"}}));
     }
@@ -378,7 +379,7 @@ TEST(Matrix4, TypeCodes) {
         StatusWord st = 0;
         int16_t code = -1;
         EXPECT_EQ(MAtypemx(&st, k.M.data(), &code), 1);
-        EXPECT_EQ(st, MASUCC);
+        EXPECT_STATUS(st, MASUCC);
         EXPECT_EQ(code, k.code);
     }
 }

@@ -485,6 +485,26 @@ TEST_F(LineBox, ReadsTheKernelTolerancesAtEveryCall) {
     expect_point(r.on_box, {0.2, 0.5, 1}, 1e-14);
 }
 
+// Tolerance A too: a thin box that a line crosses (two faces at distance
+// 0, MAMULTSOLN) becomes a segment once A exceeds two of its extents, and
+// is a box again when A comes back.
+TEST_F(LineBox, ReadsToleranceAAtEveryCall) {
+    const LocalBoxRec rod = make_box(kIdentity, {0, 0, 0}, {1, 1e-3, 1e-3});
+    const Point3 s{0.5, 0.0005, -1}, e{0.5, 0.0005, 1};
+    LineBoxResult r = line_box(s, e, rod);
+    EXPECT_EQ(r.st, MAMULTSOLN);
+    expect_point(r.on_box, {0.5, 0.0005, 0.0}, 1e-15);  // the bottom face's answer
+    int32_t rc = 0;
+    BSchangepar(&rc, BSPAR_ZERO_LENGTH, 1e-2);
+    ASSERT_EQ(rc, 0);
+    r = line_box(s, e, rod);
+    EXPECT_EQ(r.st, MASUCC);
+    expect_point(r.on_box, {0.5, 0.0005, 0.0005}, 1e-15);  // on the diagonal from low to high
+    BSresetpars();
+    r = line_box(s, e, rod);
+    EXPECT_EQ(r.st, MAMULTSOLN);
+}
+
 // A flat box (z0 = z1) is its bottom face alone: the answer is that of the
 // face itself.
 TEST_F(LineBox, FlatBoxIsItsBottomFace) {
@@ -504,6 +524,16 @@ TEST_F(LineBox, FlatBoxIsItsBottomFace) {
         expect_point(r.on_box, f.on_face, 1e-12);
         EXPECT_NEAR(r.t, f.t, 1e-12);
     }
+
+    // Over a flat box the one answer keeps MASUCC (the first answer's own
+    // status is not passed on); a box 1e-9 thick has a top face whose
+    // parallel answer ties and brings MAPARALLEL.
+    const Point3 s{-1, 0.5, 2}, e{3, 0.5, 2};
+    LineBoxResult r = line_box(s, e, make_box(kIdentity, {0, 0, 0.5}, {2, 1, 0.5}));
+    EXPECT_EQ(r.st, MASUCC);
+    expect_point(r.on_box, {2, 0.5, 0.5}, 1e-15);
+    r = line_box(s, e, make_box(kIdentity, {0, 0, 0.5}, {2, 1, 0.5 + 1e-9}));
+    EXPECT_EQ(r.st, MAPARALLEL);
 }
 
 TEST_F(LineBox, FailureWhenTheCornersCannotBeMapped) {

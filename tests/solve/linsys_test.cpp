@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "geokern/solve.h"
+#include "status_checks.hpp"
 #include "trace_log.hpp"
 
 namespace {
@@ -131,10 +132,10 @@ TEST(Gauss, RankDeficiencyBeyondTheColumnListIsRefused) {
         const std::size_t nn = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
         const Solve s = solve(n, 1, Mat(nn, 0.0), Mat(static_cast<std::size_t>(n), 0.0));
         if (n == 20) {
-            EXPECT_EQ(s.st, MAINVALID);
+            EXPECT_STATUS(s.st, MAINVALID);
             for (double x : s.X) EXPECT_EQ(x, 0.0);
         } else {
-            EXPECT_EQ(s.st, MABADARG);
+            EXPECT_STATUS(s.st, MABADARG);
             EXPECT_EQ(s.ok, 0);
             EXPECT_EQ(s.trace, (std::vector<TraceEntry>{{MABADARG, "MAgauss"}}));
             for (double x : s.X) EXPECT_EQ(x, kSentinel);
@@ -146,7 +147,7 @@ TEST(Gauss, RankDeficiencyBeyondTheColumnListIsRefused) {
     for (int i = 0; i < 30; ++i)
         for (int j = 0; j < 30; ++j) A[static_cast<std::size_t>(i * 30 + j)] = (i + 1.0) * (j % 3 + 1.0);
     const Solve s = solve(n, 1, A, Mat(30, 0.0));
-    EXPECT_EQ(s.st, MABADARG);
+    EXPECT_STATUS(s.st, MABADARG);
     for (double x : s.X) EXPECT_EQ(x, kSentinel);
 }
 
@@ -196,7 +197,7 @@ TEST(Gauss, AgreesWithAnIndependentSolve) {
             for (int i = 0; i < n; ++i) A[static_cast<std::size_t>(i * n + i)] += 2.0 * std::sqrt(double(n));
             for (double &b : B) b = 100.0 * g(rng);
             const Solve s = solve(static_cast<int16_t>(n), static_cast<int16_t>(m), A, B);
-            ASSERT_EQ(s.st, MASUCC);
+            ASSERT_STATUS(s.st, MASUCC);
             const std::vector<long double> x = reference_solve(n, m, A, B);
             for (std::size_t i = 0; i < nm; ++i) {
                 EXPECT_NEAR(s.X[i], static_cast<double>(x[i]), 1e-12 * (1.0 + std::fabs(static_cast<double>(x[i]))))

@@ -3,10 +3,13 @@
 #define GK_TESTS_TRACE_LOG_HPP
 
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "geokern/status_names.h"
 #include "splinecore/splinecore.h"
 
 namespace gktest {
@@ -16,6 +19,14 @@ struct TraceEntry {
     std::string name;
     bool operator==(const TraceEntry &) const = default;
 };
+
+// A failing comparison of traces prints {MAunitvc, MAZDIV (0x08018344)}.
+inline void PrintTo(const TraceEntry &e, std::ostream *os) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(e.code));
+    const char *name = gk_status_name(e.code);
+    *os << "{" << e.name << ", " << (name != nullptr ? name : "?") << " (" << hex << ")}";
+}
 
 // Clears the calling thread's trace on construction; entries() then lists
 // every BSdbgrc call made since, oldest first.

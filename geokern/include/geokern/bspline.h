@@ -306,11 +306,11 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
  * boundary_count 0. The caller's header points `poles` and `knots` at room
  * for the sizes below; that capacity is not checked. */
 
-/* Poles and knots a polyline curve of `count` points needs. */
+/** Poles and knots a polyline curve of `count` points needs. */
 #define GK_MAPYTOBC_POLES(count) ((count) < 2 ? 2 : (count))
 #define GK_MAPYTOBC_KNOTS(count) (GK_MAPYTOBC_POLES(count) + 2)
 
-/* The polyline through the seq->count points as an order-2 curve whose knots
+/** The polyline through the seq->count points as an order-2 curve whose knots
  * are even in the point index: point i (from 0) of n sits at parameter
  * i / (n - 1); knots 0, 0, 1/(n-1), ..., (n-2)/(n-1), 1, 1; pole_count n,
  * knot_count n + 2. is_closed is 1 when the first and last points are
@@ -330,11 +330,11 @@ GK_API int16_t GK_CDECL MAbccyclic(StatusWord *st, const BspCurve *curve, const 
  * True for MASUCC and MADGNRT. */
 GK_API int16_t GK_CDECL MApytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
 
-/* MApytobc for points the caller knows to be coplanar: no plane test,
+/** MApytobc for points the caller knows to be coplanar: no plane test,
  * is_planar is always 1. Sizes, status and result as MApytobc. */
 GK_API int16_t GK_CDECL MAplpytobc(StatusWord *st, const PointSeq *seq, BspCurve *curve);
 
-/* The unit tangent segment at the foot of `pt` on `curve`: with u the
+/** The unit tangent segment at the foot of `pt` on `curve`: with u the
  * parameter of the nearest point P (MAptbcproj, tolerance 1e-5) and T the
  * unit tangent there (MAuvctnbc), the segment P -> P + T (MA2pttobc).
  *   seg  out  2 poles, 4 knots (knots 0, 0, 1, 1; is_planar 1)
@@ -343,7 +343,7 @@ GK_API int16_t GK_CDECL MAplpytobc(StatusWord *st, const PointSeq *seq, BspCurve
  * MASUCC. */
 GK_API int16_t GK_CDECL MAltfrbc(StatusWord *st, const BspCurve *curve, const Point3 *pt, BspCurve *seg);
 
-/* The unit segment from `pt` along unit(T x N), where T is the unit tangent
+/** The unit segment from `pt` along unit(T x N), where T is the unit tangent
  * of `curve` at the foot of `pt` (MAptbcproj, tolerance 1e-4; MAuvctnbc):
  * perpendicular both to the curve's tangent there and to `normal`. The
  * segment starts at `pt` itself, not at the foot.
@@ -372,8 +372,8 @@ GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Po
  *   unused  in   not read
  *   u_end   in   end parameter, within the curve's range
  *   length  out  the arc length (not written on failure)
- * Status: MASUCC; MABADARG for a record outside order 2 to 16,
- * pole_count >= order, knot_count = order + pole_count; MAFAIL when the
+ * Status: MASUCC; MAFAIL for a record outside order 2 to 16,
+ * pole_count >= order, knot_count = order + pole_count, and when the
  * kernel refuses the tolerance, the curve or the parameter, or does not
  * converge. Own flag: the kernel's boolean. */
 GK_API int16_t GK_CDECL MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, const double *unused,

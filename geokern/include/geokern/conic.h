@@ -152,8 +152,9 @@ GK_API int16_t GK_CDECL MAarextents(StatusWord *st, const ConicRec *arc, Point3 
  * turns from P0 towards P2 (local z = (P0 - centre) x (P2 - centre) made
  * unit); when P0 and P2 are diametrically opposite the frame comes from P0
  * and P1 instead. MAZDIV, circle untouched, when the points are collinear
- * or coincide (also when the bisectors are parallel to within 4.5e-8 rad,
- * where the circle would be unbounded, or a point is not finite).
+ * or coincide, or so nearly collinear that the circle is unbounded to
+ * working precision (the triangle's angles at P0 and at P2 both within
+ * about 4.5e-8 rad of 0 or pi), or a point is not finite.
  * MAINVALID when no frame can be built: the circle holds the centre and
  * radius with the identity orientation. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAcrconstr(StatusWord *st, const Point3 pts[3], ConicRec *circle);
@@ -199,7 +200,8 @@ GK_API int16_t GK_CDECL MAcrdconstr(StatusWord *st, const Point3 ends[2], const 
  * (MAcrrcconstr, sharing the status word; the second is built only when
  * the first returns true, otherwise curves[1] stays untouched).
  * MAZDIV, nothing written, when h <= 1e-15 (or not a number) or the normal
- * is zero or parallel to p1 - p0; MANOSOLN, nothing written, when r < h.
+ * is zero or parallel to p1 - p0; MANOSOLN, nothing written, when r < h,
+ * or r is not finite or so large (above about 1e154) that r^2 overflows.
  * Result: bit 0 of the status. */
 GK_API int16_t GK_CDECL MAcrr2ptconstr(StatusWord *st, const double *radius, const Point3 *p0,
                                        const Point3 *p1, const Point3 *normal, BspCurve curves[2],
@@ -409,7 +411,8 @@ GK_API int16_t GK_CDECL MAptarproj(StatusWord *st, const Point3 *P, const ConicR
  * MAptelproj for `start` (n_min 1 or 2), paired with `start` and parameter
  * 0, no maxima, MADGNRT. A quartic without real roots: the points at
  * ordinates b' and 0 stand in, MAPARALLEL (the line comes to no extremum).
- * MAFAIL for a failed point projection, no usable candidate, or input that
+ * MAFAIL for a failed point projection, no usable candidate (also a line
+ * too far away for the quartic's coefficients to be finite), or input that
  * is not finite (counts 0). Result: bit 0 of the final status (MAINVALID
  * gives false with its minimum written). */
 GK_API int16_t GK_CDECL MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellipse,

@@ -10,6 +10,7 @@
 
 #include "geokern/export.h"
 #include "geokern/status.h"
+#include "geokern/status_names.h"
 #include "geokern/records.h"
 #include "geokern/elem.h"
 #include "geokern/linalg.h"

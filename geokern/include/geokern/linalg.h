@@ -192,7 +192,9 @@ GK_API int16_t GK_CDECL MAgrotmx(StatusWord *st, const Point3 *axis, const Point
  * MAZDIV for the zero vector, such a v, or a v that is not finite (M
  * unwritten); no other code. True only with MASUCC. */
 GK_API int16_t GK_CDECL MAxrotmx(StatusWord *st, const Point3 *v, double *M);
+/** The rotation that turns the direction of v onto +y; as MAxrotmx. */
 GK_API int16_t GK_CDECL MAyrotmx(StatusWord *st, const Point3 *v, double *M);
+/** The rotation that turns the direction of v onto +z; as MAxrotmx. */
 GK_API int16_t GK_CDECL MAzrotmx(StatusWord *st, const Point3 *v, double *M);
 
 /** Reflection in the plane through the origin with unit normal n:

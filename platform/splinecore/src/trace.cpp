@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geokern/status_names.h"
 #include "splinecore/splinecore.h"
 
 namespace {
@@ -48,8 +49,11 @@ int32_t BSdbgrc(uint32_t code, const char *name) {
         t.sink(code, name, t.context);
     }
     if (print_requested()) {
-        std::fprintf(stderr, "splinecore: %s failed with status 0x%08X\n",
-                     name != nullptr ? name : "(unnamed)", static_cast<unsigned>(code));
+        const char *code_name = gk_status_name(code);
+        std::fprintf(stderr, "splinecore: %s failed with status 0x%08X%s%s%s\n",
+                     name != nullptr ? name : "(unnamed)", static_cast<unsigned>(code),
+                     code_name != nullptr ? " (" : "", code_name != nullptr ? code_name : "",
+                     code_name != nullptr ? ")" : "");
     }
     return 0;
 }

@@ -107,9 +107,11 @@ SC_API void BSresetpars(void);
  * routine, innermost routine first. The kernel records each call in a log
  * of the calling thread (the most recent BSDBG_LOG_CAP entries are kept,
  * the count goes on and the older entries are counted as dropped),
- * passes it to the thread's sink when one is installed, and prints "splinecore: <name> failed with status 0x<code>" to standard
- * error when the environment variable SPLINECORE_TRACE is set to a value
- * other than "0". The result is always 0. */
+ * passes it to the thread's sink when one is installed, and prints
+ * "splinecore: <name> failed with status 0x<code> (<code name>)" to
+ * standard error when the environment variable SPLINECORE_TRACE is set to
+ * a value other than "0" (the code's name, from geokern/status_names.h,
+ * only for the library's codes). The result is always 0. */
 SC_API int32_t BSdbgrc(uint32_t code, const char *name);
 
 #define BSDBG_LOG_CAP 64

@@ -12,9 +12,8 @@
 
 namespace {
 
-using sctest::dist;
-using sctest::OwnedCurve;
-using sctest::set_curve;
+using bstest::Curve;
+using bstest::dist;
 
 Point3 add(const Point3 &a, const Point3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point3 mul(const Point3 &a, double s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -29,7 +28,7 @@ Point3 cross(const Point3 &a, const Point3 &b) {
 // Scales the local (weighted) poles of a unit-circle form to the ellipse
 // (r1 along x, r2 along y) rotated to start at angle s, as a conversion
 // from an arc record does, then places it in the world frame.
-void to_ellipse(OwnedCurve &o, double r1, double r2, double s, const Point3 &origin,
+void to_ellipse(Curve &o, double r1, double r2, double s, const Point3 &origin,
                 const Point3 axes[3]) {
     for (Point3 &p : o.poles) {
         const double x = p.x * std::cos(s) - p.y * std::sin(s);
@@ -82,13 +81,13 @@ TEST(BSconicprp, RecoversConvertedCirclesAndEllipses) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        OwnedCurve c;
+        Curve c;
         if (k.form == 0) {
-            sctest::full_circle(c, 1.0);
+            bstest::full_circle(c, 1.0);
         } else if (k.form == 1) {
-            sctest::quarter_circle(c, 1.0);
+            bstest::quarter_circle(c, 1.0);
         } else {
-            OwnedCurve::make_room(c, 9, 12, 0);
+            Curve::room(c, 9, 12);
             const Point3 s{1, 0, 0}, cc{0, 0, 0}, e{-0.5, -0.8660254037844386, 0}, n{0, 0, 1};
             int32_t rc = -1;
             ASSERT_EQ(BSprepcarc(&rc, &s, &cc, &e, &n, &c.c, nullptr, nullptr), 1);
@@ -126,8 +125,8 @@ TEST(BSconicprp, CollapsedFormsAreDegenerateEllipses) {
     BSresetpars();
     // A full circle flattened onto its y axis: the segment from (0, -2) to
     // (0, 2), traced there and back.
-    OwnedCurve flat;
-    sctest::full_circle(flat, 2.0);
+    Curve flat;
+    bstest::full_circle(flat, 2.0);
     for (Point3 &p : flat.poles) p.x = 0.0;
     Analysis a = analyse(flat.c);
     ASSERT_EQ(a.rc, BSSUCC);
@@ -137,8 +136,8 @@ TEST(BSconicprp, CollapsedFormsAreDegenerateEllipses) {
     EXPECT_LE(dist(a.centre, {0, 0, 0}), 1e-14);
     EXPECT_NEAR(std::fabs(a.aend.y), 2.0, 1e-14);
 
-    OwnedCurve dot;
-    set_curve(dot, 3, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 0, 0, 1, 1, 1}, {1, 0.5, 1});
+    Curve dot;
+    dot.set(3, {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, {0, 0, 0, 1, 1, 1}, {1, 0.5, 1});
     a = analyse(dot.c);
     ASSERT_EQ(a.rc, BSSUCC);
     EXPECT_EQ(a.kind, BSCONIC_ELLIPSE);
@@ -173,8 +172,8 @@ TEST(BSconicprp, TellsOtherCurvesApart) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        OwnedCurve c;
-        set_curve(c, k.order, k.poles, k.knots, k.weights);
+        Curve c;
+        c.set(k.order, k.poles, k.knots, k.weights);
         const Analysis a = analyse(c.c);
         EXPECT_EQ(a.rc, k.rc);
         EXPECT_EQ(a.kind, k.kind);

@@ -13,10 +13,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-using sctest::deboor;
-using sctest::dist;
-using sctest::OwnedCurve;
-using sctest::set_curve;
+using bstest::Curve;
+using bstest::dist;
+using bstest::reference_point;
 
 double arclen(const BspCurve &c, double a, double b, int32_t *rc_out = nullptr) {
     int32_t rc = -1;
@@ -28,12 +27,12 @@ double arclen(const BspCurve &c, double a, double b, int32_t *rc_out = nullptr) 
 }
 
 // A straight cubic along x whose speed varies: x(u) runs from 0 to 7.
-void uneven_line(OwnedCurve &o) {
-    set_curve(o, 4, {{0, 0, 0}, {0.2, 0, 0}, {3, 0, 0}, {7, 0, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
+void uneven_line(Curve &o) {
+    o.set(4, {{0, 0, 0}, {0.2, 0, 0}, {3, 0, 0}, {7, 0, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
 }
 
-void space_cubic(OwnedCurve &o) {
-    set_curve(o, 4, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}, {6, 1, 0}, {8, 2, 1}},
+void space_cubic(Curve &o) {
+    o.set(4, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}, {6, 1, 0}, {8, 2, 1}},
               {0, 0, 0, 0, 1, 2.5, 2.5, 4, 4, 4, 4}, {1, 2, 0.5, 1, 3, 1, 1});
 }
 
@@ -41,39 +40,39 @@ TEST(BSarclength, FullCircleIsTwoPiR) {
     BSresetpars();
     for (double r : {1.0, 2.5, 1e-3, 1e4}) {
         SCOPED_TRACE(r);
-        OwnedCurve c;
-        sctest::full_circle(c, r);
+        Curve c;
+        bstest::full_circle(c, r);
         const double want = 2.0 * kPi * r;
         EXPECT_NEAR(arclen(c.c, 0.0, 1.0), want, 1e-12 * want);
         // Each 120-degree span is a third of it.
         EXPECT_NEAR(arclen(c.c, 1.0 / 3, 2.0 / 3), want / 3, 1e-12 * want);
-        OwnedCurve q;
-        sctest::quarter_circle(q, r);
+        Curve q;
+        bstest::quarter_circle(q, r);
         EXPECT_NEAR(arclen(q.c, 0.0, 1.0), want / 4, 1e-12 * want);
     }
 }
 
 TEST(BSarclength, StraightCurveLengthIsTheDistanceCovered) {
     BSresetpars();
-    OwnedCurve c;
+    Curve c;
     uneven_line(c);
     for (double u : {0.0, 0.1, 0.5, 0.77, 1.0}) {
         SCOPED_TRACE(u);
-        EXPECT_NEAR(arclen(c.c, 0.0, u), deboor(c.c, u).x, 1e-13);
-        EXPECT_NEAR(arclen(c.c, u, 0.0), deboor(c.c, u).x, 1e-13);  // either order
+        EXPECT_NEAR(arclen(c.c, 0.0, u), reference_point(c.c, u).x, 1e-13);
+        EXPECT_NEAR(arclen(c.c, u, 0.0), reference_point(c.c, u).x, 1e-13);  // either order
     }
 }
 
 TEST(BSarclength, AgreesWithAFinePolylineAndAddsUp) {
     BSresetpars();
-    OwnedCurve c;
+    Curve c;
     space_cubic(c);
     // Polyline of 400000 chords: its error is O(h^2) relative, ~1e-11.
     double poly = 0.0;
-    Point3 prev = deboor(c.c, 0.0);
+    Point3 prev = reference_point(c.c, 0.0);
     const int steps = 400000;
     for (int i = 1; i <= steps; ++i) {
-        const Point3 p = deboor(c.c, 4.0 * i / steps);
+        const Point3 p = reference_point(c.c, 4.0 * i / steps);
         poly += dist(p, prev);
         prev = p;
     }
@@ -86,7 +85,7 @@ TEST(BSarclength, AgreesWithAFinePolylineAndAddsUp) {
 
 TEST(BSarclength, LooseToleranceStillWithinIt) {
     BSresetpars();
-    OwnedCurve c;
+    Curve c;
     space_cubic(c);
     const double tight = arclen(c.c, 0.0, 4.0);
     int32_t rc = -1;
@@ -97,7 +96,7 @@ TEST(BSarclength, LooseToleranceStillWithinIt) {
 }
 
 TEST(BSarclength, RefusesParametersOutsideTheRange) {
-    OwnedCurve c;
+    Curve c;
     uneven_line(c);
     int32_t rc = BSSUCC;
     EXPECT_EQ(arclen(c.c, 0.0, 1.01, &rc), gktest::kSentinel);
@@ -110,18 +109,18 @@ TEST(BScvmidpt, IsThePointAtHalfTheArcLength) {
     BSresetpars();
     struct Case {
         const char *name;
-        void (*make)(OwnedCurve &);
+        void (*make)(Curve &);
         Point3 want;
     };
     const double h = std::sqrt(0.5);
     const std::vector<Case> cases = {
-        {"full circle", [](OwnedCurve &o) { sctest::full_circle(o, 2.0); }, {-2, 0, 0}},
-        {"quarter circle", [](OwnedCurve &o) { sctest::quarter_circle(o, 1.0); }, {h, h, 0}},
+        {"full circle", [](Curve &o) { bstest::full_circle(o, 2.0); }, {-2, 0, 0}},
+        {"quarter circle", [](Curve &o) { bstest::quarter_circle(o, 1.0); }, {h, h, 0}},
         {"straight cubic with uneven speed", uneven_line, {3.5, 0, 0}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        OwnedCurve c;
+        Curve c;
         k.make(c);
         double par = gktest::kSentinel;
         Point3 p{};
@@ -129,10 +128,10 @@ TEST(BScvmidpt, IsThePointAtHalfTheArcLength) {
         BScvmidpt(&c.c, &par, &p, &rc);
         ASSERT_EQ(rc, BSSUCC);
         EXPECT_LE(dist(p, k.want), 1e-9);
-        EXPECT_LE(dist(deboor(c.c, par), p), 1e-14);
+        EXPECT_LE(dist(reference_point(c.c, par), p), 1e-14);
     }
     // The space cubic: the two halves have equal length.
-    OwnedCurve c;
+    Curve c;
     space_cubic(c);
     double par = 0.0;
     Point3 p{};

@@ -162,7 +162,12 @@ TEST(SmtpFixture, WrapperModePassesTheAddressAndTheExitStatus) {
     EXPECT_EQ(WEXITSTATUS(status), 7);
     const std::string env = gktest::read_file(dir / "env");
     EXPECT_EQ(env.rfind("smtp://127.0.0.1:", 0), 0u) << env;
-    EXPECT_NE(env.find(" " + dir / "spool" + " "), std::string::npos) << env;
+    // Appended, not prepended: GCC 12 misreads the insertion at the front of
+    // "literal" + std::string as an overlapping copy (GCC bug 105329).
+    std::string spool_word = " ";
+    spool_word += dir / "spool";
+    spool_word += " ";
+    EXPECT_NE(env.find(spool_word), std::string::npos) << env;
 }
 
 } // namespace

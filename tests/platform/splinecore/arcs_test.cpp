@@ -14,9 +14,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-using sctest::deboor;
-using sctest::dist;
-using sctest::OwnedCurve;
+using bstest::Curve;
+using bstest::dist;
+using bstest::reference_point;
 
 Point3 pt(double x, double y, double z) { return {x, y, z}; }
 Point3 sub(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -67,8 +67,8 @@ TEST(BSprepcarc, ArcsLieOnTheCircleAndEndWhereAsked) {
             const Point3 ey = cross(n, ex);
             const Point3 s = on_circle(k.centre, ex, ey, k.r, 0.0);
             const Point3 e = on_circle(k.centre, ex, ey, k.r, k.sweep);
-            OwnedCurve out;
-            OwnedCurve::make_room(out, 9, 12);
+            Curve out;
+            Curve::room(out, 9, 12, 0, bstest::kGuardSlots);
             int32_t rc = -1;
             double sweep = 0.0, radius = 0.0;
             const Point3 normal = mul(k.normal, sign);
@@ -82,12 +82,12 @@ TEST(BSprepcarc, ArcsLieOnTheCircleAndEndWhereAsked) {
                                            static_cast<size_t>(out.c.knot_count)));
             EXPECT_NEAR(sweep, k.sweep, 1e-12);
             EXPECT_NEAR(radius, k.r, 1e-15 * k.r);
-            EXPECT_LE(dist(deboor(out.c, 0.0), s), 1e-15 * k.r);
-            EXPECT_LE(dist(deboor(out.c, 1.0), e), 1e-14 * k.r);
+            EXPECT_LE(dist(reference_point(out.c, 0.0), s), 1e-15 * k.r);
+            EXPECT_LE(dist(reference_point(out.c, 1.0), e), 1e-14 * k.r);
             double turned = 0.0;
-            Point3 prev = sub(deboor(out.c, 0.0), k.centre);
+            Point3 prev = sub(reference_point(out.c, 0.0), k.centre);
             for (int i = 1; i <= 2000; ++i) {
-                const Point3 p = deboor(out.c, i / 2000.0);
+                const Point3 p = reference_point(out.c, i / 2000.0);
                 const Point3 d = sub(p, k.centre);
                 ASSERT_LE(std::fabs(norm(d) - k.r), 1e-14 * k.r) << "off the circle at " << i;
                 ASSERT_LE(std::fabs(dot(d, n)), 1e-14 * k.r) << "off the plane at " << i;
@@ -102,8 +102,8 @@ TEST(BSprepcarc, ArcsLieOnTheCircleAndEndWhereAsked) {
 }
 
 TEST(BSprepcarc, EndAtTheStartGivesTheFullCircle) {
-    OwnedCurve out;
-    OwnedCurve::make_room(out, 9, 12);
+    Curve out;
+    Curve::room(out, 9, 12, 0, bstest::kGuardSlots);
     const Point3 s = pt(3, 0, 0), c = pt(0, 0, 0), n = pt(0, 0, 1);
     int32_t rc = -1;
     double sweep = 0.0;
@@ -111,8 +111,8 @@ TEST(BSprepcarc, EndAtTheStartGivesTheFullCircle) {
     EXPECT_EQ(sweep, 2 * kPi);
     EXPECT_EQ(out.c.pole_count, 9);
     EXPECT_EQ(out.c.is_closed, 1);
-    EXPECT_EQ(dist(deboor(out.c, 1.0), s), 0.0);
-    EXPECT_LE(dist(deboor(out.c, 0.5), pt(-3, 0, 0)), 1e-14 * 3);
+    EXPECT_EQ(dist(reference_point(out.c, 1.0), s), 0.0);
+    EXPECT_LE(dist(reference_point(out.c, 0.5), pt(-3, 0, 0)), 1e-14 * 3);
 }
 
 TEST(BSprepcarc, RefusesDegenerateInput) {
@@ -126,8 +126,8 @@ TEST(BSprepcarc, RefusesDegenerateInput) {
                                   {"end on the axis", s, pt(0, 0, 5), pt(0, 0, 1)}};
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.name);
-        OwnedCurve out;
-        OwnedCurve::make_room(out, 9, 12);
+        Curve out;
+        Curve::room(out, 9, 12, 0, bstest::kGuardSlots);
         int32_t rc = BSSUCC;
         EXPECT_EQ(BSprepcarc(&rc, &b.s, &c, &b.e, &b.n, &out.c, nullptr, nullptr), 0);
         EXPECT_EQ(rc, BSDGENRAT);
@@ -145,22 +145,22 @@ TEST(BSarc3pts, ArcThroughTheThreePoints) {
         const Point3 p1 = on_circle(c, ex, ey2, r, angles[0]);
         const Point3 p2 = on_circle(c, ex, ey2, r, angles[1]);
         const Point3 p3 = on_circle(c, ex, ey2, r, angles[2]);
-        OwnedCurve out;
-        OwnedCurve::make_room(out, 9, 12);
+        Curve out;
+        Curve::room(out, 9, 12, 0, bstest::kGuardSlots);
         int32_t rc = -1;
         ASSERT_EQ(BSarc3pts(&rc, &p1, &p2, &p3, &out.c), 1);
-        EXPECT_LE(dist(deboor(out.c, 0.0), p1), 1e-14);
-        EXPECT_LE(dist(deboor(out.c, 1.0), p3), 1e-13);
+        EXPECT_LE(dist(reference_point(out.c, 0.0), p1), 1e-14);
+        EXPECT_LE(dist(reference_point(out.c, 1.0), p3), 1e-13);
         double best = INFINITY;
         for (int i = 0; i <= 4000; ++i) {
-            const Point3 p = deboor(out.c, i / 4000.0);
+            const Point3 p = reference_point(out.c, i / 4000.0);
             EXPECT_NEAR(dist(p, c), r, 1e-13);
             best = std::fmin(best, dist(p, p2));
         }
         EXPECT_LT(best, 3e-3);  // samples 4000 steps apart pass p2
     }
-    OwnedCurve out;
-    OwnedCurve::make_room(out, 9, 12);
+    Curve out;
+    Curve::room(out, 9, 12, 0, bstest::kGuardSlots);
     const Point3 a = pt(0, 0, 0), b = pt(1, 1, 1), d = pt(3, 3, 3);
     int32_t rc = BSSUCC;
     EXPECT_EQ(BSarc3pts(&rc, &a, &b, &d, &out.c), 0);
@@ -170,9 +170,9 @@ TEST(BSarc3pts, ArcThroughTheThreePoints) {
 
 TEST(BSangarctou, ParameterReachesTheAngle) {
     for (double big : {kPi / 2, kPi / 3, 0.1, 2.5}) {
-        OwnedCurve arc;
+        Curve arc;
         const double a = 0.5 * big;
-        sctest::set_curve(arc, 3,
+        arc.set(3,
                           {pt(1, 0, 0), pt(1, std::tan(a), 0), pt(std::cos(big), std::sin(big), 0)},
                           {0, 0, 0, 1, 1, 1}, {1, std::cos(a), 1});
         for (double f : {0.0, 0.1, 0.25, 0.5, 0.8, 1.0}) {
@@ -181,7 +181,7 @@ TEST(BSangarctou, ParameterReachesTheAngle) {
             int32_t rc = -1;
             BSangarctou(&big, f * big, &u, &rc);
             ASSERT_EQ(rc, BSSUCC);
-            const Point3 p = deboor(arc.c, u);
+            const Point3 p = reference_point(arc.c, u);
             EXPECT_NEAR(std::atan2(p.y, p.x), f * big, 1e-15);
         }
     }
@@ -238,22 +238,22 @@ TEST(Frames, LocalFrameAndRoundTrips) {
 }
 
 TEST(BScvntoo, PlacesTheCurveByTheAffineMap) {
-    OwnedCurve local;
-    sctest::full_circle(local, 1.5);
+    Curve local;
+    bstest::full_circle(local, 1.5);
     const Point3 origin = pt(10, -3, 2);
     const Point3 axes[3] = {unit(pt(1, 1, 0)), unit(pt(-1, 1, 1)), unit(cross(pt(1, 1, 0), pt(-1, 1, 1)))};
     const double scale = 2.0;
     auto world = [&](const Point3 &p) {
         return add(origin, mul(add(add(mul(axes[0], p.x), mul(axes[1], p.y)), mul(axes[2], p.z)), scale));
     };
-    OwnedCurve out;
-    OwnedCurve::make_room(out, 7, 10);
+    Curve out;
+    Curve::room(out, 7, 10, 0, bstest::kGuardSlots);
     int32_t rc = -1;
     ASSERT_EQ(BScvntoo(&rc, &origin, axes, &scale, &local.c, &out.c), 1);
     EXPECT_TRUE(out.untouched_from(7, 10));
     for (int i = 0; i <= 60; ++i) {
         const double u = i / 60.0;
-        EXPECT_LE(dist(deboor(out.c, u), world(deboor(local.c, u))), 1e-14);
+        EXPECT_LE(dist(reference_point(out.c, u), world(reference_point(local.c, u))), 1e-14);
     }
     // In place gives the same curve.
     ASSERT_EQ(BScvntoo(&rc, &origin, axes, &scale, &local.c, &local.c), 1);
@@ -261,30 +261,30 @@ TEST(BScvntoo, PlacesTheCurveByTheAffineMap) {
 }
 
 TEST(BSchgcvewts, EndWeightsBecomeOneAndTheGeometryStays) {
-    OwnedCurve in;
-    sctest::set_curve(in, 4, {pt(0, 0, 0), pt(1, 2, 0), pt(2, -1, 1), pt(4, 3, -1), pt(5, 0, 2), pt(6, 1, 0)},
+    Curve in;
+    in.set(4, {pt(0, 0, 0), pt(1, 2, 0), pt(2, -1, 1), pt(4, 3, -1), pt(5, 0, 2), pt(6, 1, 0)},
                       {0, 0, 0, 0, 0.5, 1.5, 2, 2, 2, 2}, {2.0, 1.0, 3.0, 0.7, 1.2, 0.5});
-    OwnedCurve out;
-    OwnedCurve::make_room(out, 6, 10);
+    Curve out;
+    Curve::room(out, 6, 10, 0, bstest::kGuardSlots);
     int32_t rc = -1;
     BSchgcvewts(&in.c, &out.c, &rc);
     ASSERT_EQ(rc, BSSUCC);
     EXPECT_EQ(out.weights[0], 1.0);
     EXPECT_EQ(out.weights[5], 1.0);
-    EXPECT_EQ(sctest::umin(out.c), 0.0);
-    EXPECT_EQ(sctest::umax(out.c), 2.0);
+    EXPECT_EQ(bstest::umin(out.c), 0.0);
+    EXPECT_EQ(bstest::umax(out.c), 2.0);
     EXPECT_TRUE(out.untouched_from(6, 10));
     // New parameter sigma maps to the old mu = sigma / (l + (1 - l) sigma).
     const double l = std::pow(0.5 / 2.0, 1.0 / 3.0);
     for (int i = 0; i <= 40; ++i) {
         const double sg = i / 40.0;
         const double mu = sg / (l + (1 - l) * sg);
-        EXPECT_LE(dist(deboor(out.c, 2.0 * sg), deboor(in.c, 2.0 * mu)), 1e-13) << sg;
+        EXPECT_LE(dist(reference_point(out.c, 2.0 * sg), reference_point(in.c, 2.0 * mu)), 1e-13) << sg;
     }
     // The piece [0, u] of the quarter circle, as cut by one de Casteljau
     // step: still on the circle, same ends, end weights 1, in place.
-    OwnedCurve q;
-    sctest::quarter_circle(q, 2.0);
+    Curve q;
+    bstest::quarter_circle(q, 2.0);
     const double u = 0.3, m = 1 - u;
     const Point3 q1 = add(mul(q.poles[0], m), mul(q.poles[1], u));
     const Point3 q2 = add(mul(q.poles[1], m), mul(q.poles[2], u));
@@ -294,12 +294,12 @@ TEST(BSchgcvewts, EndWeightsBecomeOneAndTheGeometryStays) {
     q.poles[1] = q1;
     q.weights[1] = w1;
     q.weights[2] = w2;
-    const Point3 end = deboor(q.c, 1.0);
+    const Point3 end = reference_point(q.c, 1.0);
     BSchgcvewts(&q.c, &q.c, &rc);
     ASSERT_EQ(rc, BSSUCC);
     EXPECT_EQ(q.weights[2], 1.0);
-    EXPECT_LE(dist(deboor(q.c, 1.0), end), 1e-15);
-    for (int i = 0; i <= 40; ++i) EXPECT_NEAR(norm(deboor(q.c, i / 40.0)), 2.0, 1e-15);
+    EXPECT_LE(dist(reference_point(q.c, 1.0), end), 1e-15);
+    for (int i = 0; i <= 40; ++i) EXPECT_NEAR(norm(reference_point(q.c, i / 40.0)), 2.0, 1e-15);
 }
 
 }  // namespace

@@ -12,38 +12,37 @@
 
 namespace {
 
-using sctest::deboor;
-using sctest::dist;
-using sctest::OwnedCurve;
-using sctest::set_curve;
+using bstest::Curve;
+using bstest::dist;
+using bstest::reference_point;
 
 struct Named {
     const char *name;
-    std::function<void(OwnedCurve &)> make;
+    std::function<void(Curve &)> make;
 };
 
 const std::vector<Named> &curves() {
     static const std::vector<Named> k = {
         {"cubic, interior knots 1, 2.5, 2.5, 3",
-         [](OwnedCurve &o) {
-             set_curve(o, 4,
+         [](Curve &o) {
+             o.set(4,
                        {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}, {6, 1, 0}, {8, 2, 1}},
                        {0, 0, 0, 0, 1, 2.5, 2.5, 4, 4, 4, 4});
          }},
-        {"rational full circle", [](OwnedCurve &o) { sctest::full_circle(o, 2.5); }},
+        {"rational full circle", [](Curve &o) { bstest::full_circle(o, 2.5); }},
         {"rational quartic, weights 0.5 to 3",
-         [](OwnedCurve &o) {
-             set_curve(o, 5, {{0, 0, 0}, {1, 3, 1}, {3, 4, -2}, {5, 1, 0}, {6, -2, 3}, {8, 0, 1}},
+         [](Curve &o) {
+             o.set(5, {{0, 0, 0}, {1, 3, 1}, {3, 4, -2}, {5, 1, 0}, {6, -2, 3}, {8, 0, 1}},
                        {-1, -1, -1, -1, -1, 0.5, 2, 2, 2, 2, 2}, {1, 0.5, 3, 1.5, 0.7, 2});
          }},
         {"unclamped uniform cubic",
-         [](OwnedCurve &o) {
-             set_curve(o, 4, {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 0}, {5, 2, 1}},
+         [](Curve &o) {
+             o.set(4, {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 0}, {5, 2, 1}},
                        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
          }},
         {"quadratic with a 3-fold interior knot (a corner)",
-         [](OwnedCurve &o) {
-             set_curve(o, 3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 0, 0}, {3, 2, 0}, {4, 0, 1}},
+         [](Curve &o) {
+             o.set(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 0, 0}, {3, 2, 0}, {4, 0, 1}},
                        {0, 0, 0, 1, 1, 1, 2, 2, 2});
          }},
     };
@@ -52,7 +51,7 @@ const std::vector<Named> &curves() {
 
 // Parameters to split at, as fractions of the range, plus the knots.
 std::vector<double> split_params(const BspCurve &c) {
-    const double a = sctest::umin(c), b = sctest::umax(c);
+    const double a = bstest::umin(c), b = bstest::umax(c);
     std::vector<double> u = {a + 0.37 * (b - a), a + 0.5 * (b - a), a + 0.91 * (b - a)};
     for (int i = c.order; i < c.pole_count; ++i) u.push_back(c.knots[i]);
     u.push_back(c.knots[c.order] + 1e-14);  // within the knot tolerance of a knot
@@ -61,17 +60,17 @@ std::vector<double> split_params(const BspCurve &c) {
 
 TEST(BScvsplit, PiecesTraceTheOriginalCurve) {
     for (const Named &nc : curves()) {
-        OwnedCurve in;
+        Curve in;
         nc.make(in);
         for (double u : split_params(in.c)) {
             for (int16_t flag : {int16_t{1}, int16_t{0}}) {
                 SCOPED_TRACE(std::string(nc.name) + " at u=" + std::to_string(u) +
                              " flag=" + std::to_string(flag));
-                OwnedCurve p1, p2;
+                Curve p1, p2;
                 const size_t n = static_cast<size_t>(in.c.pole_count);
                 const size_t m = n + static_cast<size_t>(in.c.order);
-                OwnedCurve::make_room(p1, n, m);
-                OwnedCurve::make_room(p2, n, m);
+                Curve::room(p1, n, m, 0, bstest::kGuardSlots);
+                Curve::room(p2, n, m, 0, bstest::kGuardSlots);
                 int32_t rc = -1;
                 ASSERT_EQ(BScvsplit(&rc, &in.c, &u, &p1.c, &p2.c, &flag), 1);
                 ASSERT_EQ(rc, BSSUCC);
@@ -85,25 +84,25 @@ TEST(BScvsplit, PiecesTraceTheOriginalCurve) {
                 EXPECT_EQ(p2.c.knot_count, p2.c.pole_count + p2.c.order);
                 EXPECT_EQ(p1.c.order, in.c.order);
                 EXPECT_EQ(p1.c.is_rational, in.c.is_rational);
-                const double a = sctest::umin(in.c), b = sctest::umax(in.c);
+                const double a = bstest::umin(in.c), b = bstest::umax(in.c);
                 const double us = (std::fabs(u - in.c.knots[in.c.order]) < 1e-12) ? in.c.knots[in.c.order] : u;
                 if (flag == 1) {
-                    EXPECT_EQ(sctest::umin(p1.c), a);
-                    EXPECT_EQ(sctest::umax(p1.c), us);
-                    EXPECT_EQ(sctest::umin(p2.c), us);
-                    EXPECT_EQ(sctest::umax(p2.c), b);
+                    EXPECT_EQ(bstest::umin(p1.c), a);
+                    EXPECT_EQ(bstest::umax(p1.c), us);
+                    EXPECT_EQ(bstest::umin(p2.c), us);
+                    EXPECT_EQ(bstest::umax(p2.c), b);
                 } else {
-                    EXPECT_EQ(sctest::umin(p1.c), 0.0);
-                    EXPECT_EQ(sctest::umax(p1.c), 1.0);
-                    EXPECT_EQ(sctest::umin(p2.c), 0.0);
-                    EXPECT_EQ(sctest::umax(p2.c), 1.0);
+                    EXPECT_EQ(bstest::umin(p1.c), 0.0);
+                    EXPECT_EQ(bstest::umax(p1.c), 1.0);
+                    EXPECT_EQ(bstest::umin(p2.c), 0.0);
+                    EXPECT_EQ(bstest::umax(p2.c), 1.0);
                 }
                 for (int i = 0; i <= 40; ++i) {
                     const double s = i / 40.0;
                     const double x1 = a + s * (us - a), x2 = us + s * (b - us);
                     const double v1 = flag == 1 ? x1 : s, v2 = flag == 1 ? x2 : s;
-                    EXPECT_LE(dist(deboor(p1.c, v1), deboor(in.c, x1)), 1e-13) << "piece 1 at " << s;
-                    EXPECT_LE(dist(deboor(p2.c, v2), deboor(in.c, x2)), 1e-13) << "piece 2 at " << s;
+                    EXPECT_LE(dist(reference_point(p1.c, v1), reference_point(in.c, x1)), 1e-13) << "piece 1 at " << s;
+                    EXPECT_LE(dist(reference_point(p2.c, v2), reference_point(in.c, x2)), 1e-13) << "piece 2 at " << s;
                 }
             }
         }
@@ -111,7 +110,7 @@ TEST(BScvsplit, PiecesTraceTheOriginalCurve) {
 }
 
 TEST(BScvsplit, AtAnEndOnePieceIsTheCurveAndTheOtherItsEndPoint) {
-    OwnedCurve in;
+    Curve in;
     curves()[0].make(in);
     const double ktol_probe = 1e-13;
     struct Case {
@@ -125,33 +124,33 @@ TEST(BScvsplit, AtAnEndOnePieceIsTheCurveAndTheOtherItsEndPoint) {
                                      {"just beyond u_max", 4.0 + ktol_probe, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        OwnedCurve p1, p2;
-        OwnedCurve::make_room(p1, 7, 11);
-        OwnedCurve::make_room(p2, 7, 11);
+        Curve p1, p2;
+        Curve::room(p1, 7, 11, 0, bstest::kGuardSlots);
+        Curve::room(p2, 7, 11, 0, bstest::kGuardSlots);
         int32_t rc = -1;
         const int16_t flag = 1;
         ASSERT_EQ(BScvsplit(&rc, &in.c, &c.u, &p1.c, &p2.c, &flag), 1);
-        const OwnedCurve &whole = c.at_start ? p2 : p1;
-        const OwnedCurve &dot = c.at_start ? p1 : p2;
+        const Curve &whole = c.at_start ? p2 : p1;
+        const Curve &dot = c.at_start ? p1 : p2;
         EXPECT_EQ(whole.c.pole_count, 7);
         for (int i = 0; i <= 10; ++i) {
-            EXPECT_EQ(dist(deboor(whole.c, 0.4 * i), deboor(in.c, 0.4 * i)), 0.0);
+            EXPECT_EQ(dist(reference_point(whole.c, 0.4 * i), reference_point(in.c, 0.4 * i)), 0.0);
         }
         EXPECT_EQ(dot.c.pole_count, 4);
-        const Point3 end = deboor(in.c, c.at_start ? 0.0 : 4.0);
+        const Point3 end = reference_point(in.c, c.at_start ? 0.0 : 4.0);
         for (int i = 0; i < 4; ++i) EXPECT_LE(dist(dot.poles[static_cast<size_t>(i)], end), 1e-15);
         EXPECT_TRUE(dot.untouched_from(4, 8));
     }
 }
 
 TEST(BScvsplit, RefusesParametersOutsideTheRange) {
-    OwnedCurve in;
+    Curve in;
     curves()[0].make(in);
     for (double u : {-0.001, 4.001, std::nan("")}) {
         SCOPED_TRACE(u);
-        OwnedCurve p1, p2;
-        OwnedCurve::make_room(p1, 7, 11);
-        OwnedCurve::make_room(p2, 7, 11);
+        Curve p1, p2;
+        Curve::room(p1, 7, 11, 0, bstest::kGuardSlots);
+        Curve::room(p2, 7, 11, 0, bstest::kGuardSlots);
         int32_t rc = BSSUCC;
         const int16_t flag = 1;
         EXPECT_EQ(BScvsplit(&rc, &in.c, &u, &p1.c, &p2.c, &flag), 0);
@@ -166,79 +165,79 @@ TEST(BScvsplit, RefusesParametersOutsideTheRange) {
 TEST(BS2cvsto1, JoinedCurveTracesBothInputs) {
     struct Case {
         const char *name;
-        std::function<void(OwnedCurve &)> first, second;
+        std::function<void(Curve &)> first, second;
     };
     const double r2 = std::sqrt(0.5);
     const std::vector<Case> cases = {
         {"line then cubic (order raised 2 -> 4)",
-         [](OwnedCurve &o) { set_curve(o, 2, {{-3, 0, 0}, {0, 0, 0}}, {0, 0, 1, 1}); },
-         [](OwnedCurve &o) {
-             set_curve(o, 4, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}},
+         [](Curve &o) { o.set(2, {{-3, 0, 0}, {0, 0, 0}}, {0, 0, 1, 1}); },
+         [](Curve &o) {
+             o.set(4, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}},
                        {2, 2, 2, 2, 3.5, 5, 5, 5, 5});
          }},
         {"cubic then polyline of three legs (2 -> 4 over interior knots)",
-         [](OwnedCurve &o) {
-             set_curve(o, 4, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}},
+         [](Curve &o) {
+             o.set(4, {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}},
                        {0, 0, 0, 0, 0.4, 1, 1, 1, 1});
          },
-         [](OwnedCurve &o) {
-             set_curve(o, 2, {{5, 0, 2}, {6, 1, 2}, {6, 3, 0}, {9, 3, 1}}, {0, 0, 1, 1.5, 4, 4});
+         [](Curve &o) {
+             o.set(2, {{5, 0, 2}, {6, 1, 2}, {6, 3, 0}, {9, 3, 1}}, {0, 0, 1, 1.5, 4, 4});
          }},
         {"quarter arc then cubic (rational result)",
-         [](OwnedCurve &o) { sctest::quarter_circle(o, 2.0); },
-         [](OwnedCurve &o) {
-             set_curve(o, 4, {{0, 2, 0}, {-1, 2, 0}, {-2, 1, 1}, {-2, 0, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
+         [](Curve &o) { bstest::quarter_circle(o, 2.0); },
+         [](Curve &o) {
+             o.set(4, {{0, 2, 0}, {-1, 2, 0}, {-2, 1, 1}, {-2, 0, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
          }},
         {"two rational arcs, second weights scaled by 3",
-         [](OwnedCurve &o) { sctest::quarter_circle(o, 1.0); },
-         [r2](OwnedCurve &o) {
-             set_curve(o, 3, {{0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}}, {5, 5, 5, 7, 7, 7}, {3, 3 * r2, 3});
+         [](Curve &o) { bstest::quarter_circle(o, 1.0); },
+         [r2](Curve &o) {
+             o.set(3, {{0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}}, {5, 5, 5, 7, 7, 7}, {3, 3 * r2, 3});
          }},
         {"quintic then cubic with simple knots (4 -> 6, knots removed again)",
-         [](OwnedCurve &o) {
-             set_curve(o, 6, {{-6, 0, 1}, {-5, 2, 0}, {-4, 0, 0}, {-3, 1, 2}, {-2, 0, 1}, {0, 0, 0}},
+         [](Curve &o) {
+             o.set(6, {{-6, 0, 1}, {-5, 2, 0}, {-4, 0, 0}, {-3, 1, 2}, {-2, 0, 1}, {0, 0, 0}},
                        {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1});
          },
-         [](OwnedCurve &o) {
-             set_curve(o, 4,
+         [](Curve &o) {
+             o.set(4,
                        {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}, {6, 1, 0}, {8, 2, 1}},
                        {0, 0, 0, 0, 0.7, 1.1, 2.0, 3, 3, 3, 3}, {1, 2, 1, 0.5, 1, 3, 1});
          }},
         {"quadratic with a 3-fold interior knot then cubic (3 -> 4)",
-         [](OwnedCurve &o) { curves()[4].make(o); },
-         [](OwnedCurve &o) {
-             set_curve(o, 4, {{4, 0, 1}, {5, 1, 1}, {6, 0, 0}, {7, 1, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
+         [](Curve &o) { curves()[4].make(o); },
+         [](Curve &o) {
+             o.set(4, {{4, 0, 1}, {5, 1, 1}, {6, 0, 0}, {7, 1, 0}}, {0, 0, 0, 0, 1, 1, 1, 1});
          }},
         {"quartic with simple knots then order 9 (5 -> 9)",
-         [](OwnedCurve &o) {
-             set_curve(o, 5,
+         [](Curve &o) {
+             o.set(5,
                        {{0, 0, 0}, {1, 2, 0}, {2, -1, 1}, {4, 3, -1}, {5, 0, 2}, {6, 1, 0}, {8, 2, 1}, {9, 0, 0}},
                        {0, 0, 0, 0, 0, 0.3, 0.5, 0.8, 1, 1, 1, 1, 1}, {1, 2, 1, 0.5, 1, 3, 1, 1});
          },
-         [](OwnedCurve &o) {
-             set_curve(o, 9,
+         [](Curve &o) {
+             o.set(9,
                        {{9, 0, 0}, {10, 1, 0}, {11, 0, 1}, {12, 2, 0}, {13, 0, 0}, {14, 1, 1}, {15, 0, 0},
                         {16, 1, 0}, {17, 0, 0}},
                        {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1});
          }},
         {"quadratic with a double knot then quintic (3 -> 6)",
-         [](OwnedCurve &o) {
-             set_curve(o, 3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 0}, {4, 0, 0}, {5, 1, 1}},
+         [](Curve &o) {
+             o.set(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 0}, {4, 0, 0}, {5, 1, 1}},
                        {0, 0, 0, 1, 2, 2, 3, 3, 3}, {1, 2, 0.5, 1, 1.5, 1});
          },
-         [](OwnedCurve &o) {
-             set_curve(o, 6, {{5, 1, 1}, {6, 2, 0}, {7, 0, 0}, {8, 1, 2}, {9, 0, 1}, {10, 2, 0}, {11, 0, 0}},
+         [](Curve &o) {
+             o.set(6, {{5, 1, 1}, {6, 2, 0}, {7, 0, 0}, {8, 1, 2}, {9, 0, 1}, {10, 2, 0}, {11, 0, 0}},
                        {0, 0, 0, 0, 0, 0, 0.5, 1, 1, 1, 1, 1, 1});
          }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        OwnedCurve a, b, out;
+        Curve a, b, out;
         c.first(a);
         c.second(b);
         const int k = std::max(a.c.order, b.c.order);
         const size_t cap = static_cast<size_t>(k * (a.c.pole_count + b.c.pole_count));
-        OwnedCurve::make_room(out, cap, cap + static_cast<size_t>(k), 8);
+        Curve::room(out, cap, cap + static_cast<size_t>(k), 0, 8);
         int32_t rc = -1;
         ASSERT_EQ(BS2cvsto1(&rc, &a.c, &b.c, &out.c), 1);
         ASSERT_EQ(rc, BSSUCC);
@@ -250,32 +249,32 @@ TEST(BS2cvsto1, JoinedCurveTracesBothInputs) {
         if (out.c.is_rational == 0) {
             EXPECT_EQ(out.weights[0], gktest::kSentinel);
         }
-        const double a0 = sctest::umin(a.c), a1 = sctest::umax(a.c);
-        const double b0 = sctest::umin(b.c), b1 = sctest::umax(b.c);
-        EXPECT_EQ(sctest::umin(out.c), a0);
-        EXPECT_DOUBLE_EQ(sctest::umax(out.c), a1 + (b1 - b0));
+        const double a0 = bstest::umin(a.c), a1 = bstest::umax(a.c);
+        const double b0 = bstest::umin(b.c), b1 = bstest::umax(b.c);
+        EXPECT_EQ(bstest::umin(out.c), a0);
+        EXPECT_DOUBLE_EQ(bstest::umax(out.c), a1 + (b1 - b0));
         for (int i = 0; i <= 50; ++i) {
             const double s = i / 50.0;
             const double x1 = a0 + s * (a1 - a0), x2 = b0 + s * (b1 - b0);
-            EXPECT_LE(dist(deboor(out.c, x1), deboor(a.c, x1)), 1e-12) << "first at " << s;
-            EXPECT_LE(dist(deboor(out.c, a1 + (x2 - b0)), deboor(b.c, x2)), 1e-12) << "second at " << s;
+            EXPECT_LE(dist(reference_point(out.c, x1), reference_point(a.c, x1)), 1e-12) << "first at " << s;
+            EXPECT_LE(dist(reference_point(out.c, a1 + (x2 - b0)), reference_point(b.c, x2)), 1e-12) << "second at " << s;
         }
     }
 }
 
 // Unclamped inputs are clamped on the way; the result still traces both.
 TEST(BS2cvsto1, JoinsUnclampedCurves) {
-    OwnedCurve a, b, out;
+    Curve a, b, out;
     curves()[3].make(a);  // uniform cubic on [3, 6], unclamped
-    const Point3 end = deboor(a.c, 6.0);
-    set_curve(b, 4,
+    const Point3 end = reference_point(a.c, 6.0);
+    b.set(4,
               {{end.x - 1, end.y, end.z}, {end.x + 1, end.y + 1, end.z}, {end.x + 2, end.y, end.z + 1},
                {end.x + 3, end.y + 2, end.z}, {end.x + 4, end.y, end.z}},
               {-2, -1, 0, 1, 2, 3, 4, 5, 6});  // range [1, 3], unclamped
     // Move b so that it starts where a ends.
-    const Point3 bs = deboor(b.c, 1.0);
+    const Point3 bs = reference_point(b.c, 1.0);
     for (Point3 &p : b.poles) p = {p.x + end.x - bs.x, p.y + end.y - bs.y, p.z + end.z - bs.z};
-    OwnedCurve::make_room(out, 40, 44);
+    Curve::room(out, 40, 44, 0, bstest::kGuardSlots);
     int64_t alloc0 = 0, free0 = 0, alloc1 = 0, free1 = 0;
     BSdbgallocstats(&alloc0, &free0);
     int32_t rc = -1;
@@ -283,18 +282,18 @@ TEST(BS2cvsto1, JoinsUnclampedCurves) {
     BSdbgallocstats(&alloc1, &free1);
     EXPECT_EQ(alloc1 - alloc0, free1 - free0);
     EXPECT_GT(alloc1 - alloc0, 0);
-    EXPECT_EQ(sctest::umin(out.c), 3.0);
-    EXPECT_EQ(sctest::umax(out.c), 8.0);
+    EXPECT_EQ(bstest::umin(out.c), 3.0);
+    EXPECT_EQ(bstest::umax(out.c), 8.0);
     EXPECT_TRUE(out.untouched_from(static_cast<size_t>(out.c.pole_count),
                                    static_cast<size_t>(out.c.knot_count)));
     for (int i = 0; i <= 60; ++i) {
         const double s = i / 60.0;
-        EXPECT_LE(dist(deboor(out.c, 3.0 + 3.0 * s), deboor(a.c, 3.0 + 3.0 * s)), 1e-12) << s;
-        EXPECT_LE(dist(deboor(out.c, 6.0 + 2.0 * s), deboor(b.c, 1.0 + 2.0 * s)), 1e-12) << s;
+        EXPECT_LE(dist(reference_point(out.c, 3.0 + 3.0 * s), reference_point(a.c, 3.0 + 3.0 * s)), 1e-12) << s;
+        EXPECT_LE(dist(reference_point(out.c, 6.0 + 2.0 * s), reference_point(b.c, 1.0 + 2.0 * s)), 1e-12) << s;
     }
     // Without memory for the work buffers: refused, nothing written.
-    OwnedCurve out2;
-    OwnedCurve::make_room(out2, 40, 44);
+    Curve out2;
+    Curve::room(out2, 40, 44, 0, bstest::kGuardSlots);
     BSdbgfailallocs(1);
     EXPECT_EQ(BS2cvsto1(&rc, &a.c, &b.c, &out2.c), 0);
     BSdbgfailallocs(0);
@@ -303,10 +302,10 @@ TEST(BS2cvsto1, JoinsUnclampedCurves) {
 }
 
 TEST(BS2cvsto1, RefusesCurvesThatDoNotMeet) {
-    OwnedCurve a, b, out;
-    set_curve(a, 2, {{0, 0, 0}, {1, 0, 0}}, {0, 0, 1, 1});
-    set_curve(b, 2, {{1, 1e-6, 0}, {2, 0, 0}}, {0, 0, 1, 1});
-    OwnedCurve::make_room(out, 8, 12);
+    Curve a, b, out;
+    a.set(2, {{0, 0, 0}, {1, 0, 0}}, {0, 0, 1, 1});
+    b.set(2, {{1, 1e-6, 0}, {2, 0, 0}}, {0, 0, 1, 1});
+    Curve::room(out, 8, 12, 0, bstest::kGuardSlots);
     int32_t rc = BSSUCC;
     EXPECT_EQ(BS2cvsto1(&rc, &a.c, &b.c, &out.c), 0);
     EXPECT_EQ(rc, BSNOTMEET);
@@ -334,7 +333,7 @@ TEST(BSnorkts, MapsTheRangeOntoZeroOne) {
 
 TEST(BScvkttol2, ScalesInverselyWithTheCurvesSize) {
     BSresetpars();
-    OwnedCurve small, big;
+    Curve small, big;
     curves()[0].make(small);
     curves()[0].make(big);
     for (Point3 &p : big.poles) p = {p.x * 1000, p.y * 1000, p.z * 1000};
@@ -348,7 +347,7 @@ TEST(BScvkttol2, ScalesInverselyWithTheCurvesSize) {
     // A step of the tolerance moves the curve by at most the distance
     // tolerance.
     for (double u : {0.3, 1.7, 3.2}) {
-        EXPECT_LE(dist(deboor(small.c, u), deboor(small.c, u + ts)), BSparameters.dist_tol);
+        EXPECT_LE(dist(reference_point(small.c, u), reference_point(small.c, u + ts)), BSparameters.dist_tol);
     }
 }
 
