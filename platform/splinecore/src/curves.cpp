@@ -557,6 +557,16 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
         *rc = BSNOMEMORY;
         return 0;
     }
+    // Raising the order and joining take each end block of knots to be
+    // exactly order-fold: more equal knots at an end (an empty first or last
+    // span, poles without influence) make a malformed curve, whose elevated
+    // form would not fit the work buffers sized from its spans.
+    auto exact_ends = [](const Curve &c) { return c.t[c.k] > c.t[c.k - 1] && c.t[c.n] > c.t[c.n - 1]; };
+    if (!exact_ends(a0) || !exact_ends(b0)) {
+        release();
+        *rc = BSINARG;
+        return 0;
+    }
     const bool rational = curve1->is_rational != 0 || curve2->is_rational != 0;
     if (rational) {
         const double s1 = a0.w != nullptr ? a0.w[0] : 1.0;
