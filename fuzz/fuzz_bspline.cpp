@@ -237,6 +237,8 @@ const gkfuzz::Descriptor kTable[] = {
         const int64_t k = std::max<int64_t>(std::max<int64_t>(a->order, b->order), 0);
         const int64_t poles = k * (nn(a->pole_count) + nn(b->pole_count));
         BspCurve *j = c.outcurve(poles, poles + k);
+        gkfuzz::dump("first", a);
+        gkfuzz::dump("second", b);
         c.result = MAbcconcat(st, a, b, j);
         c.codes({MASUCC, MABADARG, MAFAIL});
         if (!Ctx::record_ok(a) || !Ctx::record_ok(b)) c.expect(c.st == MABADARG && Ctx::curve_untouched(j, poles, poles + k), "refused record");

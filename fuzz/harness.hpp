@@ -433,6 +433,23 @@ private:
     std::vector<std::unique_ptr<Block>> blocks_;
 };
 
+// With GKFUZZ_DUMP set, prints a curve record in full (to turn a finding
+// into a regression test).
+inline void dump(const char *what, const BspCurve *c) {
+    if (std::getenv("GKFUZZ_DUMP") == nullptr) return;
+    std::fprintf(stderr, "%s: order %d poles %d knots %d rational %d periodic %d\n  knots", what, c->order, c->pole_count,
+                 c->knot_count, c->is_rational, c->is_periodic);
+    for (int32_t i = 0; i < c->knot_count; ++i) std::fprintf(stderr, " %.17g", c->knots[i]);
+    std::fprintf(stderr, "\n  poles");
+    for (int32_t i = 0; i < c->pole_count; ++i)
+        std::fprintf(stderr, " {%.17g, %.17g, %.17g}", c->poles[i].x, c->poles[i].y, c->poles[i].z);
+    if (c->is_rational != 0) {
+        std::fprintf(stderr, "\n  weights");
+        for (int32_t i = 0; i < c->pole_count; ++i) std::fprintf(stderr, " %.17g", c->weights[i]);
+    }
+    std::fprintf(stderr, "\n");
+}
+
 struct Descriptor {
     const char *name;
     Rule rule;
