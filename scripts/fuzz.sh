@@ -26,6 +26,15 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in fuzz/"; exit 1; }
 
+# Every exported routine has a descriptor in some target's table.
+missing=$(while read -r name; do
+  grep -q "GK_D($name," fuzz/fuzz_*.cpp || echo "$name"
+done < geokern/exports.txt)
+if [ -n "$missing" ]; then
+  echo "exported routines without a fuzz descriptor:" $missing
+  exit 1
+fi
+
 bash scripts/deps.sh fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 8 ] || jobs=8
