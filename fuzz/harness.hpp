@@ -10,7 +10,7 @@
 //     descriptor lists, where the routine's contract lists them);
 //   - the result follows the routine's result rule;
 //   - a failing status leaves the trace entry (code, own name) as the last
-//     one; a success never ends with an entry of the routine's own name;
+//     one; a success leaves no entry of the routine's own name;
 //   - every buffer taken from the kernel's allocator is given back;
 //   - with allocations forced to fail, the same holds (and the descriptor
 //     checks MANOMEMORY where the routine itself allocates).
@@ -497,8 +497,13 @@ inline void check_common(const Descriptor &d, Ctx &c) {
                          who != nullptr ? who : "(null)");
             fail(d.name, "the last trace entry is not the routine's own name with its final code", c.st);
         }
-    } else if (have_last && who != nullptr && std::strcmp(who, d.name) == 0) {
-        fail(d.name, "a success that traced the routine's own name", c.st);
+    } else {
+        // A success (or an informational code) never traces the routine's
+        // own name; callees with a private status word may have traced.
+        for (int32_t i = n > BSDBG_LOG_CAP ? n - BSDBG_LOG_CAP : 0; i < n; ++i) {
+            if (BSdbgtraceget(i, &code, &who) != 0 && who != nullptr && std::strcmp(who, d.name) == 0)
+                fail(d.name, "a success that traced the routine's own name", c.st);
+        }
     }
 }
 
