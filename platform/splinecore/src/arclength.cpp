@@ -75,6 +75,12 @@ struct Integrator {
     }
 
     double adapt(double a, double b, double whole, double err, int depth) {
+        // A panel that is not finite (a speed of NaN or infinity, as on a
+        // span of subnormal width) cannot be refined into anything better.
+        if (!std::isfinite(whole) || std::isnan(err)) {
+            exhausted = true;
+            return whole;
+        }
         if (err <= rel_tol * std::fabs(whole) || err <= 1e-300 || depth >= kMaxDepth) {
             if (!std::isfinite(whole)) exhausted = true;
             if (depth >= kMaxDepth && err > rel_tol * std::fabs(whole)) exhausted = true;
@@ -99,13 +105,15 @@ struct Integrator {
 bool length(const Curve &c, double a, double b, double rel_tol, double *out) {
     double total = 0.0;
     bool ok = true;
+    long evals = 0;  // the budget is shared by all spans of the call
     for (int32_t l = c.k - 1; l < c.n; ++l) {
         const double lo = std::fmax(a, c.t[l]), hi = std::fmin(b, c.t[l + 1]);
         if (!(hi > lo)) continue;
-        Integrator in{c, l, rel_tol};
+        Integrator in{c, l, rel_tol, evals};
         double err = 0.0;
         const double whole = in.panel(lo, hi, &err);
         total += in.adapt(lo, hi, whole, err, 0);
+        evals = in.evals;
         if (in.exhausted) ok = false;
     }
     *out = total;
