@@ -287,7 +287,14 @@ const gkfuzz::Descriptor kTable[] = {
         if (c.failed()) c.expect(Ctx::untouched(len), "length written on failure");
         else c.expect(c.result == 1, "false with MASUCC");
     }),
-    GK_D(MAbctotlen, OwnFail, { c.result = MAbctotlen(st, c.curve(false), c.d1(), c.d1(), c.out<double>()); c.codes({MASUCC, MAFAIL}); }),
+    GK_D(MAbctotlen, OwnFail, {
+        BspCurve *cv = c.curve(false);
+        double *tol = c.d1();
+        gkfuzz::dump("curve", cv);
+        if (std::getenv("GKFUZZ_DUMP") != nullptr) std::fprintf(stderr, "tol %.17g\n", *tol);
+        c.result = MAbctotlen(st, cv, tol, c.d1(), c.out<double>());
+        c.codes({MASUCC, MAFAIL});
+    }),
     GK_D(MAbcinpl, Always, {
         int16_t *rel = c.out<int16_t>();
         c.result = MAbcinpl(st, c.curve(false), c.plane(), c.d1(), rel);
