@@ -73,7 +73,11 @@ const gkfuzz::Descriptor kTable[] = {
         BspCurve *a = fcurve(c), *b = fcurve(c);
         double *u1 = c.out<double>(), *u2 = c.out<double>();
         BspCurve *seg = c.outcurve(kSegPoles, kSegKnots);
-        c.result = MAultbcpbc(st, a, b, c.d1(), c.d1(), u1, u2, seg);
+        const double *s1 = c.d1(), *s2 = c.d1();
+        gkfuzz::dump("curve1", a);
+        gkfuzz::dump("curve2", b);
+        if (std::getenv("GKFUZZ_DUMP") != nullptr) std::fprintf(stderr, "u1 %.17g u2 %.17g\n", *s1, *s2);
+        c.result = MAultbcpbc(st, a, b, s1, s2, u1, u2, seg);
         two_curve_checks(c, a, b, u1, u2, seg, true);
     }),
     GK_D(MAulatobc, Exactly, {
