@@ -101,11 +101,13 @@ struct Integrator {
 };
 
 // Length of the curve over [a, b] (a <= b inside the range). False when the
-// evaluation budget ran out.
-bool length(const Curve &c, double a, double b, double rel_tol, double *out) {
+// evaluation budget ran out. *evals counts the evaluations spent so far: the
+// budget is shared by all spans and by all lengths one call of the kernel
+// takes.
+bool length(const Curve &c, double a, double b, double rel_tol, double *out, long *evals_used) {
     double total = 0.0;
     bool ok = true;
-    long evals = 0;  // the budget is shared by all spans of the call
+    long evals = *evals_used;
     for (int32_t l = c.k - 1; l < c.n; ++l) {
         const double lo = std::fmax(a, c.t[l]), hi = std::fmin(b, c.t[l + 1]);
         if (!(hi > lo)) continue;
@@ -116,6 +118,7 @@ bool length(const Curve &c, double a, double b, double rel_tol, double *out) {
         evals = in.evals;
         if (in.exhausted) ok = false;
     }
+    *evals_used = evals;
     *out = total;
     return ok;
 }
@@ -151,7 +154,8 @@ int16_t BSarclength(int32_t *rc, const BspCurve *curve, const double *start, con
     a = std::fmax(a, c.umin());
     b = std::fmin(b, c.umax());
     double out = 0.0;
-    if (!length(c, a, b, rel_tolerance(), &out)) {
+    long evals = 0;
+    if (!length(c, a, b, rel_tolerance(), &out, &evals)) {
         *rc = BSNOCONV;
         return 0;
     }
@@ -168,10 +172,12 @@ void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc) {
     const Curve c = Curve::of(*curve);
     const double tol = rel_tolerance();
     double total = 0.0;
-    if (!length(c, c.umin(), c.umax(), tol, &total)) {
+    long evals = 0;
+    if (!length(c, c.umin(), c.umax(), tol, &total, &evals)) {
         *rc = BSNOCONV;
         return;
     }
+    evals = 0;  // one more budget for the whole search below, not one per length
     const double half = 0.5 * total;
     double u = 0.5 * (c.umin() + c.umax());
     if (total > 0.0) {
@@ -183,7 +189,7 @@ void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc) {
         for (int32_t l = c.k - 1; l < c.n; ++l) {
             if (!(c.t[l + 1] > c.t[l])) continue;
             double sl = 0.0;
-            (void)length(c, c.t[l], c.t[l + 1], tol, &sl);
+            (void)length(c, c.t[l], c.t[l + 1], tol, &sl, &evals);
             span = l;
             lo = c.t[l];
             hi = c.t[l + 1];
@@ -196,7 +202,7 @@ void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc) {
         constexpr int kMaxIter = 100;
         for (int it = 0; it < kMaxIter; ++it) {
             double s = 0.0;
-            (void)length(c, lo, u, tol, &s);
+            (void)length(c, lo, u, tol, &s, &evals);
             const double f = s - target;
             if (std::fabs(f) <= tol * total) break;
             if (f > 0.0) {
