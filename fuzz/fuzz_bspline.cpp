@@ -87,7 +87,9 @@ const gkfuzz::Descriptor kTable[] = {
     GK_D(MAbcendpts, Exactly, { c.result = MAbcendpts(st, c.curve(false), c.out<Point3>(), c.out<Point3>()); c.codes({MASUCC, MAFAIL}); }),
     GK_D(MAbcmidpt, Exactly, {
         Point3 *m = c.out<Point3>();
-        c.result = MAbcmidpt(st, c.curve(false), m);
+        BspCurve *cv = c.curve(false);
+        gkfuzz::dump("curve", cv);
+        c.result = MAbcmidpt(st, cv, m);
         c.codes({MASUCC, MABADARG, MAFAIL});
         if (c.failed()) c.expect(Ctx::untouched(m), "mid written on failure");
     }),
