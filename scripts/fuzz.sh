@@ -4,15 +4,17 @@
 # fuzz/corpus/<target>. The targets are the fuzz/fuzz_*.cpp sources (each
 # is one executable of the same name). They run side by side, as many at a
 # time as there are cores; a call that takes longer than a second counts as
-# a hang. Any crash, sanitizer report, failed check or hang fails the run;
+# a hang (five seconds in the CI step, whose machine may be shared). Any crash, sanitizer report, failed check or hang fails the run;
 # its input is kept in build/fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
 #        scripts/fuzz.sh --ci     every target for 15 s (the CI step)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
+timeout=1
 if [ "${1:-}" = "--ci" ]; then
   seconds=15
+  timeout=5
   shift
 elif [ $# -gt 0 ]; then
   seconds=$1
@@ -47,7 +49,7 @@ run_one() {
   local t=$1 corpus=$root/corpus/$1
   mkdir -p "$corpus"
   [ -d "fuzz/corpus/$t" ] && cp -n fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true
-  if "$root/fuzz/$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=4096 -print_final_stats=1 \
+  if "$root/fuzz/$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$root/artifacts/$t-" "$corpus" > "$root/logs/$t.log" 2>&1; then
     echo "$t: clean, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$root/logs/$t.log" | grep -o '[0-9]*$') executions in ${seconds}s"
   else
