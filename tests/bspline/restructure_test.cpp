@@ -404,9 +404,15 @@ TEST(CurveJoin, RefusesAnEndBlockBeyondTheOrder) {
     const Curve after(2, {{2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {0, 0, 0, 0, 0, 1, 1});
     // ... and five knots 1 at the end: meets quad at its start.
     const Curve before(2, {{-1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 1, 1, 1, 1, 1});
-    const std::pair<const BspCurve *, const BspCurve *> pairs[] = {{&quad.c, &after.c}, {&before.c, &quad.c}};
+    // Unclamped: knot 3 three-fold from index 2 (its first spans empty) and
+    // knot 9 four-fold at the end; refused before it is clamped (clamping it
+    // read past its knots).
+    const Curve unclamped(3, {{2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}},
+                          {1, 2, 3, 3, 3, 9, 9, 9, 9});
+    const std::pair<const BspCurve *, const BspCurve *> pairs[] = {
+        {&quad.c, &after.c}, {&before.c, &quad.c}, {&quad.c, &unclamped.c}};
     for (const auto &pr : pairs) {
-        SCOPED_TRACE(pr.first == &quad.c ? "quad first" : "quad second");
+        SCOPED_TRACE(&pr - pairs);
         Curve j;
         Curve::room(j, 30, 40);
         StatusWord st = 0;

@@ -530,6 +530,18 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
         *rc = BSINARG;
         return 0;
     }
+    // Clamping, raising the order and joining take the first and the last
+    // span of each curve to be non-empty: more equal knots at an end of the
+    // range (poles without influence) make a malformed curve, whose clamped
+    // and elevated forms would not fit the buffers sized from its counts.
+    auto ends_ok = [](const BspCurve &in) {
+        const Curve c = Curve::of(in);
+        return c.t[c.k] > c.t[c.k - 1] && c.t[c.n] > c.t[c.n - 1];
+    };
+    if (!ends_ok(*curve1) || !ends_ok(*curve2)) {
+        *rc = BSINARG;
+        return 0;
+    }
     // Unclamped (periodic) inputs are first clamped into work buffers.
     void *mem[2] = {nullptr, nullptr};
     auto release = [&mem] {
@@ -555,16 +567,6 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
     if (!clamped_view(*curve1, 0, &a0) || !clamped_view(*curve2, 1, &b0)) {
         release();
         *rc = BSNOMEMORY;
-        return 0;
-    }
-    // Raising the order and joining take each end block of knots to be
-    // exactly order-fold: more equal knots at an end (an empty first or last
-    // span, poles without influence) make a malformed curve, whose elevated
-    // form would not fit the work buffers sized from its spans.
-    auto exact_ends = [](const Curve &c) { return c.t[c.k] > c.t[c.k - 1] && c.t[c.n] > c.t[c.n - 1]; };
-    if (!exact_ends(a0) || !exact_ends(b0)) {
-        release();
-        *rc = BSINARG;
         return 0;
     }
     const bool rational = curve1->is_rational != 0 || curve2->is_rational != 0;
