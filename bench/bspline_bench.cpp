@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -132,19 +133,6 @@ void BM_Deriv1_Geokern(benchmark::State &state) {
         MAbcu1derivative(&st, &t.c, &t.params[i], &d);
         benchmark::DoNotOptimize(d);
         i = (i + 1) % t.params.size();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-void BM_Project_Geokern(benchmark::State &state) {
-    const TestCurve t = make_curve(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    double total = 0.0;
-    for (const Point3 &q : t.queries) total += gk_project(t, q);
-    state.counters["dist"] = total / kQueries;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(gk_project(t, t.queries[i]));
-        i = (i + 1) % t.queries.size();
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -354,6 +342,59 @@ void BM_Project_Occt(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 #endif
+
+// Relative margin by which geokern's distance may exceed the best peer's on
+// a query before its nearest point counts as not the nearest.
+constexpr double kNearestMargin = 1e-9;
+
+// Geokern's nearest points are checked against every peer's on every query
+// before the timed loop: a farther point is a wrong answer, and the
+// benchmark stops with an error instead of timing it.
+void BM_Project_Geokern(benchmark::State &state) {
+    const TestCurve t = make_curve(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    double total = 0.0;
+    std::vector<double> mine;
+    for (const Point3 &q : t.queries) {
+        mine.push_back(gk_project(t, q));
+        total += mine.back();
+    }
+    state.counters["dist"] = total / kQueries;
+    std::vector<double> peer(t.queries.size(), HUGE_VAL);
+#if defined(GK_HAVE_SISL)
+    {
+        SislCurve s(t);
+        for (std::size_t i = 0; i < t.queries.size(); ++i) {
+            peer[i] = std::min(peer[i], sisl_project(t, s.curve, t.queries[i]));
+        }
+    }
+#endif
+#if defined(GK_HAVE_OCCT)
+    {
+        const OcctCurve o(t);
+        for (std::size_t i = 0; i < t.queries.size(); ++i) {
+            peer[i] = std::min(peer[i], occt_project(t, o, t.queries[i]));
+        }
+    }
+#endif
+    double peer_total = 0.0;
+    for (std::size_t i = 0; i < t.queries.size(); ++i) {
+        if (mine[i] > peer[i] * (1.0 + kNearestMargin) + kNearestMargin) {
+            const std::string why = "MAptbcproj found a point farther than a peer's nearest: query " +
+                                    std::to_string(i) + " " + std::to_string(mine[i]) + " > " +
+                                    std::to_string(peer[i]);
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        peer_total += peer[i];
+    }
+    if (std::isfinite(peer_total)) state.counters["peer_dist"] = peer_total / kQueries;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gk_project(t, t.queries[i]));
+        i = (i + 1) % t.queries.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 
 void curve_args(benchmark::internal::Benchmark *b) {
     for (int k : {4, 6}) {

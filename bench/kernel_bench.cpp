@@ -41,13 +41,17 @@ struct Poly {
     std::vector<double> coef;  // lowest power first
 };
 
-Poly make_poly(int degree) {
+// double_root: the second real root equals the first.
+Poly make_poly(int degree, bool double_root = false) {
     Poly p;
     // Well separated real roots and complex pairs of moderate size.
     const double reals[] = {-2.7, -1.1, -0.35, 0.2, 0.9, 1.6, 2.4, 3.3};
     int nreal = degree / 3;
     if ((degree - nreal) % 2 != 0) ++nreal;
-    for (int i = 0; i < nreal; ++i) p.roots.emplace_back(reals[i % 8] + 0.01 * (i / 8), 0.0);
+    for (int i = 0; i < nreal; ++i) {
+        const double r = double_root && i == 1 ? reals[0] : reals[i % 8] + 0.01 * (i / 8);
+        p.roots.emplace_back(r, 0.0);
+    }
     for (int i = 0; p.roots.size() < static_cast<size_t>(degree); ++i) {
         const double re = -1.5 + 0.45 * i, im = 0.3 + 0.25 * (i % 4);
         p.roots.emplace_back(re, im);
@@ -95,7 +99,7 @@ std::vector<cd> solve_bs(const Poly &p) {
 }
 
 void BM_BSrpoly(benchmark::State &state) {
-    const Poly p = make_poly(static_cast<int>(state.range(0)));
+    const Poly p = make_poly(static_cast<int>(state.range(0)), state.range(1) != 0);
     const int16_t d = static_cast<int16_t>(p.coef.size() - 1);
     std::vector<double> re(static_cast<size_t>(d)), im(static_cast<size_t>(d));
     for (auto _ : state) {
@@ -105,7 +109,12 @@ void BM_BSrpoly(benchmark::State &state) {
     }
     state.counters["worst_root_err"] = worst_error(p, solve_bs(p));
 }
-BENCHMARK(BM_BSrpoly)->Arg(4)->Arg(8)->Arg(20);
+// Arguments: degree; 1 for a double real root among the roots.
+void poly_args(benchmark::internal::Benchmark *b) {
+    for (int degree : {4, 8, 20}) b->Args({degree, 0});
+    b->Args({4, 1});
+}
+BENCHMARK(BM_BSrpoly)->Apply(poly_args);
 
 #if defined(GK_HAVE_GSL)
 std::vector<cd> solve_gsl(const Poly &p, gsl_poly_complex_workspace *w) {
@@ -119,7 +128,7 @@ std::vector<cd> solve_gsl(const Poly &p, gsl_poly_complex_workspace *w) {
 
 void BM_GSL_poly_complex_solve(benchmark::State &state) {
     gsl_set_error_handler_off();
-    const Poly p = make_poly(static_cast<int>(state.range(0)));
+    const Poly p = make_poly(static_cast<int>(state.range(0)), state.range(1) != 0);
     const size_t n = p.coef.size();
     gsl_poly_complex_workspace *w = gsl_poly_complex_workspace_alloc(n);
     std::vector<double> z(2 * (n - 1));
@@ -130,7 +139,7 @@ void BM_GSL_poly_complex_solve(benchmark::State &state) {
     state.counters["worst_root_err"] = worst_error(p, solve_gsl(p, w));
     gsl_poly_complex_workspace_free(w);
 }
-BENCHMARK(BM_GSL_poly_complex_solve)->Arg(4)->Arg(8)->Arg(20);
+BENCHMARK(BM_GSL_poly_complex_solve)->Apply(poly_args);
 #endif
 
 // ---- curves for arc length and splitting ----

@@ -1,6 +1,8 @@
 // The porting layer: a directory reader over the Win32 search calls, an
 // open that shortens long names, thin run-time wrappers and process-wide
 // values, for code written against a POSIX-style run time.
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -187,12 +189,14 @@ int32_t format_time(char *buffer, const char *format, const time_t *t) {
     if (format == nullptr || t == nullptr) return 0;
     struct tm local {};
     if (w32_local_time(t, &local) != 0) return 0;
-    // strftime gives 0 when the text does not fit, leaving the buffer
-    // undefined: it is made empty again.
-    if (std::strftime(buffer, HU_TIME_BUFFER, format, &local) == 0) {
-        buffer[0] = '\0';
-        return 0;
-    }
+    // strftime gives 0 both for a text that does not fit and for an empty
+    // one. A mark in front of every text tells the two apart: 0 then means
+    // the text is longer than HU_TIME_BUFFER - 1 characters.
+    const std::string marked = std::string(" ") + format;
+    char work[HU_TIME_BUFFER + 1];
+    const size_t n = std::strftime(work, sizeof work, marked.c_str(), &local);
+    if (n == 0) return 0;
+    std::memcpy(buffer, work + 1, n);
     return 1;
 }
 
@@ -204,7 +208,15 @@ int32_t port_write(int32_t fd, const void *buffer, uint32_t count) { return _wri
 int32_t port_access(const char *path, int32_t mode) { return _access(path, mode); }
 int32_t port_getpid(void) { return _getpid(); }
 int32_t port_lseek(int32_t fd, int32_t offset, int32_t origin) {
-    return static_cast<int32_t>(_lseek(fd, offset, origin));
+    // A position beyond the 32-bit result (possible where the run time's
+    // long is wider than Windows' 32 bits) is a failure, never a
+    // wrapped-around number.
+    const long position = _lseek(fd, offset, origin);
+    if (position > INT32_MAX) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int32_t>(position);
 }
 int32_t port_mkdir(const char *path) { return _mkdir(path); }
 char *port_mktemp(char *templ) { return _mktemp(templ); }

@@ -247,12 +247,13 @@ ResultFile find_result_file(const char *arg) {
         return f;
     }
     if (arg[0] == '\0' || OpenFile(arg, &f.of, OF_EXIST) == HFILE_ERROR) {
-        // GetFullPathNameA counts the terminating NUL when asked for the size.
+        std::printf("%s does not exist\n", shown(arg).c_str());
+        // Why, after the message: GetFullPathNameA counts the terminating
+        // NUL when asked for the size.
         if (arg[0] != '\0' && GetFullPathNameA(arg, 0, nullptr, nullptr) > OFS_MAXPATHNAME) {
             std::printf("Error - The full path of %s is longer than %d characters.\n", shown(arg).c_str(),
                         OFS_MAXPATHNAME - 1);
         }
-        std::printf("%s does not exist\n", shown(arg).c_str());
         return f;
     }
     // A FIFO would make the conversion wait for ever and a device such as

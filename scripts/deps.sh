@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs when they are missing.
-# Usage: scripts/deps.sh <group>...   groups: build, mailer, test, bench, fuzz, docs, windows
+# Usage: scripts/deps.sh <group>...   groups: build, mailer, test, python, bench, fuzz, docs, windows
 # Run as root it installs with apt-get; otherwise it only names what is
 # missing and fails when something is.
 set -euo pipefail
@@ -11,6 +11,7 @@ pkgs_for() {
     mailer)  echo "libcurl4-openssl-dev libgmime-3.0-dev python3-aiosmtpd openssl python3" ;;
     bench)   echo "cmake g++ libbenchmark-dev libeigen3-dev libgsl-dev libmpfr-dev libsisl-dev libtbb-dev libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev" ;;
     test)    echo "libmpfr-dev libgsl-dev libeigen3-dev" ;;
+    python)  echo "python3 python3-venv python3-pip python3-setuptools python3-cffi python3-numpy python3-pytest python3-matplotlib" ;;
     fuzz)    echo "cmake clang libclang-rt-14-dev" ;;
     docs)    echo "doxygen python3" ;;
     windows) echo "g++-mingw-w64-i686 wine wine32:i386 libgnutls30:i386 googletest" ;;

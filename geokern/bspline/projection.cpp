@@ -29,6 +29,72 @@ using geokern::detail::wrap_up;
 // Samples of one pass: 100 (200) equal steps over the current window.
 constexpr int kPointSteps = 100;
 constexpr int kLineSteps = 200;
+// Samples per knot span the first pass needs at least: the squared distance
+// on one span of an order-k curve has at most 2k - 3 stationary points, and
+// order-many samples per span keep every basin of a minimum apart from its
+// neighbours' on the curves callers use. A curve with more spans than the
+// fixed samples cover this way is sampled in several windows of 100 (200)
+// steps each; curves with fewer spans keep the single window.
+constexpr int32_t kMaxWindows = 64;
+// On such a curve every local minimum of the sampled distance is a rival
+// seed when its distance less the gap to its farther neighbour sample is at
+// most the least sampled distance: the nearest point lies within that gap
+// of a sample of its basin. Each window's own polyline seed is a rival too.
+// The solver settles near ties between distant passes of the curve. At
+// most this many rivals are kept (the nearest ones).
+constexpr int32_t kMaxRivals = 128;
+
+// The rival seeds of a pass over several windows.
+struct Rivals {
+    double u[kMaxRivals];
+    double s[kMaxRivals];
+    double d[kMaxRivals];    // distance less the local gap
+    int32_t count = 0;
+    double least = HUGE_VAL; // least sampled distance
+    void offer(double uu, double ss, double dd) noexcept {
+        if (count < kMaxRivals) {
+            u[count] = uu;
+            s[count] = ss;
+            d[count] = dd;
+            ++count;
+            return;
+        }
+        int32_t worst = 0;
+        for (int32_t r = 1; r < count; ++r) {
+            if (d[r] > d[worst]) worst = r;
+        }
+        if (dd < d[worst]) {
+            u[worst] = uu;
+            s[worst] = ss;
+            d[worst] = dd;
+        }
+    }
+    bool wanted(int32_t r) const noexcept { return d[r] <= least; }
+};
+
+// Feeds the samples of one window (distances dist[i] at parameters
+// u_first + i step, i = first .. steps) to the rivals. prev carries, from
+// window to window, the last two distances and the gap between the last
+// two samples (HUGE_VAL before the first sample).
+void scan_window(Rivals &rv, const Point3 *samples, const double *dist, const double *sline, int steps,
+                 double u_first, double step, int first, double prev[3]) noexcept {
+    for (int i = first; i <= steps; ++i) {
+        const double d = dist[i];
+        if (d < rv.least) rv.least = d;
+        const double g = i > 0 ? std::sqrt(dist2(samples[i], samples[i - 1])) : HUGE_VAL;
+        // prev[1] (at i - 1) is a local minimum when it is at most both of
+        // its neighbours.
+        if (i > 0 && prev[1] <= prev[0] && prev[1] <= d) {
+            const double gap = prev[2] < HUGE_VAL && prev[2] > g ? prev[2] : g;
+            rv.offer(u_first + static_cast<double>(i - 1) * step, sline != nullptr ? sline[i - 1] : 0.0,
+                     prev[1] - gap);
+        }
+        prev[0] = prev[1];
+        prev[1] = d;
+        prev[2] = g;
+    }
+}
+
 // Zoom passes after a solver run that did not converge, and the half width
 // of the next window in steps of the current one.
 constexpr int kPasses = 5;
@@ -143,6 +209,18 @@ void for_each_corner(const BspCurve &c, Visit visit) noexcept {
 
 double clamp_to(double u, double lo, double hi) noexcept { return u < lo ? lo : (u > hi ? hi : u); }
 
+// Windows of `steps` samples the first pass needs for `order` samples on
+// each non-empty knot span: 1 while the spans are few.
+int32_t windows_for(const BspCurve &c, int32_t steps) noexcept {
+    int32_t spans = 0;
+    for (int32_t i = c.order - 1; i < c.pole_count; ++i) {
+        if (c.knots[i + 1] > c.knots[i]) ++spans;
+    }
+    const int64_t want = static_cast<int64_t>(spans) * c.order;
+    const int64_t w = (want + steps - 1) / steps;
+    return w < 1 ? 1 : (w > kMaxWindows ? kMaxWindows : static_cast<int32_t>(w));
+}
+
 }  // namespace
 
 extern "C" {
@@ -172,29 +250,58 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
 
     Point3 samples[kPointSteps + 1];
     double a = umin;
-    double step = (umax - umin) / kPointSteps;
+    int32_t windows = windows_for(c, kPointSteps);
+    double step = (umax - umin) / (static_cast<double>(kPointSteps) * windows);
     double x = umin;
     // The nearest sample seen: the answer is never farther than it.
     double best_u = umin;
     double best_d2 = HUGE_VAL;
+    Rivals rv;
+    double dists[kPointSteps + 1];
+    double prev[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
     for (int pass = 0; pass < kPasses; ++pass) {
+        // Window by window over the pass's samples, each window starting at
+        // the last sample of the one before (the parameters accumulate over
+        // the whole pass); the nearest polyline point over all windows, the
+        // first of equal ones, seeds the solver.
         double ui = a;
-        for (int i = 0; i <= kPointSteps; ++i) {
-            double w = 0.0;
-            if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
-            const double d2 = dist2(samples[i], *pt);
-            if (d2 < best_d2) {
-                best_d2 = d2;
-                best_u = clamp_to(ui, umin, umax);
+        double wa = a;
+        double last_u = a;
+        double u0 = a;
+        double seed_d2 = HUGE_VAL;
+        for (int32_t win = 0; win < windows; ++win) {
+            const int first = win == 0 ? 0 : 1;
+            if (win > 0) samples[0] = samples[kPointSteps];
+            for (int i = first; i <= kPointSteps; ++i) {
+                double w = 0.0;
+                if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
+                const double d2 = dist2(samples[i], *pt);
+                dists[i] = std::sqrt(d2);
+                if (d2 < best_d2) {
+                    best_d2 = d2;
+                    best_u = clamp_to(ui, umin, umax);
+                }
+                last_u = ui;
+                ui += step;
             }
-            ui += step;
+            const PointSeq seq{kPointSteps + 1, samples};
+            Point3 near{};
+            double t = 0.0;
+            int32_t j = 0;
+            if (MAptpyproj(f.word(), pt, &seq, &near, &t, &j) == 0) return f.own_flag(false);
+            const double d2 = dist2(near, *pt);
+            if (windows > 1) {
+                scan_window(rv, samples, dists, nullptr, kPointSteps, wa, step, first, prev);
+                rv.offer(static_cast<double>(j - 1) * step + t * step + wa, 0.0, -HUGE_VAL);
+            }
+            if (d2 < seed_d2) {
+                seed_d2 = d2;
+                u0 = static_cast<double>(j - 1) * step + t * step + wa;
+            }
+            wa = last_u;
         }
-        const PointSeq seq{kPointSteps + 1, samples};
-        Point3 near{};
-        double t = 0.0;
-        int32_t j = 0;
-        if (MAptpyproj(f.word(), pt, &seq, &near, &t, &j) == 0) return f.own_flag(false);
-        const double u0 = static_cast<double>(j - 1) * step + t * step + a;
+        if (windows > 1 && prev[1] <= prev[0]) rv.offer(last_u, 0.0, prev[1] - prev[2]);
+        windows = 1;
         StatusWord qs = MASUCC;
         const bool solved = MAqnewton(&qs, &m, &n, &u0, &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval,
                                       &data, &x) != 0;
@@ -207,6 +314,17 @@ int16_t MAptbcproj(StatusWord *st, const Point3 *pt, const BspCurve *curve, cons
     Point3 p{};
     if (!(point_at(curve, x, p) && dist2(p, *pt) <= best_d2)) x = best_u;
     double x_d2 = point_at(curve, x, p) ? dist2(p, *pt) : HUGE_VAL;
+    for (int32_t r = 0; r < rv.count; ++r) {
+        if (!rv.wanted(r)) continue;
+        double xr = rv.u[r];
+        StatusWord qs = MASUCC;
+        (void)MAqnewton(&qs, &m, &n, &rv.u[r], &umin, &umax, &periodic, tols, &maxit, ptbcproj_eval, &data, &xr);
+        if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
+        if (point_at(curve, xr, p) && dist2(p, *pt) < x_d2) {
+            x_d2 = dist2(p, *pt);
+            x = xr;
+        }
+    }
     for_each_corner(c, [&](double t) {
         Point3 q{};
         if (point_at(curve, t, q) && dist2(q, *pt) < x_d2) {
@@ -249,27 +367,74 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
 
     Point3 samples[kLineSteps + 1];
     double a = umin;
-    double step = (umax - umin) / kLineSteps;
+    int32_t windows = windows_for(c, kLineSteps);
+    double step = (umax - umin) / (static_cast<double>(kLineSteps) * windows);
     double x[2] = {umin, 0.0};
     // The sample nearest to the line over all passes, with its foot.
     double best[2] = {umin, 0.0};
     double best_d2 = HUGE_VAL;
+    Rivals rv;
+    double dists[kLineSteps + 1];
+    double feet[kLineSteps + 1];
+    double prev[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    const double dir2 = norm2(ldir);
     for (int pass = 0; pass < kPasses; ++pass) {
+        // Window by window as in MAptbcproj: the sample nearest to the line
+        // over all windows (the first of equal ones) seeds the solver.
         double ui = a;
-        for (int i = 0; i <= kLineSteps; ++i) {
-            double w = 0.0;
-            if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
-            ui += step;
-        }
-        const PointSeq seq{kLineSteps + 1, samples};
+        double wa = a;
+        double last_u = a;
+        double u0 = a;
         double s0 = 0.0;
-        int32_t j = 0;
-        if (MAlnpsproj(f.word(), line, &seq, on_line, on_curve, &s0, &j) == 0) return f.own_flag(false);
+        double seed_d2 = HUGE_VAL;
+        const bool several = windows > 1;
+        for (int32_t win = 0; win < windows; ++win) {
+            const int first = win == 0 ? 0 : 1;
+            if (win > 0) samples[0] = samples[kLineSteps];
+            for (int i = first; i <= kLineSteps; ++i) {
+                double w = 0.0;
+                if (MAbcueval(f.word(), curve, &kGeometric, &ui, &samples[i], &w) == 0) return f.own_flag(false);
+                if (windows > 1) {
+                    feet[i] = dir2 > 0.0 ? dot(sub(samples[i], la), ldir) / dir2 : 0.0;
+                    dists[i] = std::sqrt(dist2(samples[i], line_point(feet[i])));
+                }
+                last_u = ui;
+                ui += step;
+            }
+            const PointSeq seq{kLineSteps + 1, samples};
+            Point3 wl{};
+            Point3 wc{};
+            double ws = 0.0;
+            double t = 0.0;
+            int32_t j = 0;
+            // One window: the nearest sample. Several (a curve of many
+            // spans, which a line passes close to in many places): the
+            // nearest point of the sample polyline, whose segments see a
+            // close pass that falls between two samples.
+            if (several) {
+                if (MAlnpyproj(f.word(), line, &seq, &wl, &wc, &ws, &t, &j) == 0) return f.own_flag(false);
+            } else if (MAlnpsproj(f.word(), line, &seq, &wl, &wc, &ws, &j) == 0) {
+                return f.own_flag(false);
+            }
+            const double d2 = dist2(wc, wl);
+            if (several) {
+                scan_window(rv, samples, dists, feet, kLineSteps, wa, step, first, prev);
+                rv.offer(static_cast<double>(j - 1) * step + t * step + wa, ws, -HUGE_VAL);
+            }
+            if (d2 < seed_d2) {
+                seed_d2 = d2;
+                u0 = static_cast<double>(j - 1) * step + t * step + wa;
+                s0 = ws;
+                *on_line = wl;
+                *on_curve = wc;
+            }
+            wa = last_u;
+        }
+        if (several && prev[1] <= prev[0]) rv.offer(last_u, feet[kLineSteps], prev[1] - prev[2]);
+        windows = 1;
         *s = s0;
-        const double u0 = static_cast<double>(j - 1) * step + a;
-        const double d2 = dist2(*on_curve, *on_line);
-        if (d2 < best_d2) {
-            best_d2 = d2;
+        if (seed_d2 < best_d2) {
+            best_d2 = seed_d2;
             best[0] = clamp_to(u0, umin, umax);
             best[1] = s0;
         }
@@ -291,7 +456,22 @@ int16_t MAlnbcproj(StatusWord *st, const LineRec *line, const BspCurve *curve, c
         x[1] = best[1];
     }
     double x_d2 = point_at(curve, x[0], p) ? dist2(p, line_point(x[1])) : HUGE_VAL;
-    const double dir2 = norm2(ldir);
+    for (int32_t r = 0; r < rv.count; ++r) {
+        if (!rv.wanted(r)) continue;
+        const double s0 = rv.s[r];
+        const double scaled = std::fabs(s0 * kStepTol);
+        const double tols[2] = {s0 == 0.0 || scaled < kStepTol ? kStepTol : scaled, *tol};
+        const double x0[2] = {rv.u[r], s0};
+        double xr[2] = {rv.u[r], s0};
+        StatusWord qs = MASUCC;
+        (void)MAqnewton(&qs, &m, &n, x0, lo, hi, periodic, tols, &maxit, lnbcproj_eval, &data, xr);
+        if (qs == MAFAIL) return f.set(MAFAIL).own_flag(false);
+        if (point_at(curve, xr[0], p) && dist2(p, line_point(xr[1])) < x_d2) {
+            x_d2 = dist2(p, line_point(xr[1]));
+            x[0] = xr[0];
+            x[1] = xr[1];
+        }
+    }
     for_each_corner(c, [&](double t) {
         Point3 q{};
         if (!point_at(curve, t, q)) return;

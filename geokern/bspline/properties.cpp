@@ -27,7 +27,7 @@ using geokern::detail::sub;
 using geokern::detail::u_max_of;
 using geokern::detail::u_min_of;
 
-// The kernel's arc-length tolerance, parameter number 15 of BSparameters.
+// The kernel's arc-length tolerance, parameter number 15 of BSgetpars()->
 constexpr int32_t kArcLengthParam = BSPAR_ARCLEN_TOL;
 
 // Geometric poles are tested against the plane in batches of this many,
@@ -76,7 +76,7 @@ int16_t MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, con
     double bound = 0.0;
     if (!polygon_length(*curve, bound)) return f.set(MAFAIL).own_flag(false);
 
-    const double current = BSparameters.arclen_tol;
+    const double current = BSgetpars()->arclen_tol;
     const double asked = *tol;
     double after = current;
     bool changed = false;
@@ -95,7 +95,7 @@ int16_t MAbcarclen(StatusWord *st, const BspCurve *curve, const double *tol, con
     const double u0 = u_min_of(*curve);
     double len = 0.0;
     const bool ok = BSarclength(&rc, curve, &u0, u_end, &len) != 0;
-    if (changed && BSparameters.arclen_tol != after) {
+    if (changed && BSgetpars()->arclen_tol != after) {
         int32_t rc2 = BSSUCC;
         BSchangepar(&rc2, kArcLengthParam, after);
     }

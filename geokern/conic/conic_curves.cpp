@@ -225,7 +225,7 @@ int16_t MAartobc(StatusWord *st, const ConicRec *arc, BspCurve *curve) {
         r1 = r2 = a;
         t = a * kKernelTolFraction;
     }
-    const double kept = BSparameters.dist_tol;
+    const double kept = BSgetpars()->dist_tol;
     // A tolerance of zero or below has no meaning to the kernel (which
     // refuses it); such arcs are points, built without it.
     const bool lower = t < kept && t > 0.0;

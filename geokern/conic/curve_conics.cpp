@@ -69,7 +69,7 @@ void weigh_poles(BspCurve *curve, bool mult) {
 // the saved value back when it ends, on every path.
 class DistTolScope {
 public:
-    DistTolScope() : saved_(BSparameters.dist_tol) {}
+    DistTolScope() : saved_(BSgetpars()->dist_tol) {}
     ~DistTolScope() {
         if (lowered_) restore();
     }
@@ -150,7 +150,7 @@ int16_t MAbctoel(StatusWord *st, BspCurve *curve, ConicRec *ellipse) {
     Frame f(st);
     bool ok = true;
     DistTolScope tol;
-    const double zero_len = BSparameters.zero_length;
+    const double zero_len = BSgetpars()->zero_length;
 
     double length = 0.0;
     int32_t rc = BSSUCC;

@@ -272,7 +272,7 @@ int16_t MAct2bc(StatusWord *st, const BspCurve *curve1, const BspCurve *curve2, 
     double u2 = 0.0;
     if (MAptbcproj(f.word(), p1, curve1, &kPairProjTol, &q1, &u1) == 0) return f.own_flag(false);
     if (MAptbcproj(f.word(), p2, curve2, &kPairProjTol, &q2, &u2) == 0) return f.own_flag(false);
-    const double zero_length = BSparameters.zero_length;
+    const double zero_length = BSgetpars()->zero_length;
     double d1 = 0.0;
     double d2 = 0.0;
     double s1 = 1.0;

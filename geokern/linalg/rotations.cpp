@@ -265,7 +265,7 @@ int16_t MA3protmx(StatusWord *st, const Point3 *p0, const Point3 *p1, const Poin
     StatusWord dot_st = MASUCC;
     (void)MAdotvc(&dot_st, &z, &z, &z2);
     // Written so that a NaN also counts as too short.
-    if (priv == MADGNRT || !(z2 >= BSparameters.sq_length_tol)) return f.set(MAZDIV).exactly_success();
+    if (priv == MADGNRT || !(z2 >= BSgetpars()->sq_length_tol)) return f.set(MAZDIV).exactly_success();
 
     priv = MASUCC;
     Point3 zu{0.0, 0.0, 0.0};

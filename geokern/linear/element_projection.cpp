@@ -51,8 +51,8 @@ constexpr bool kFitsNormal[kFaces] = {true, false, true, false, true, false};
 
 // The kernel's tolerances A (lengths below it count as zero) and B (its
 // second distance tolerance), read at every call.
-double tolerance_a() noexcept { return BSparameters.zero_length; }
-double tolerance_b() noexcept { return BSparameters.dist_tol2; }
+double tolerance_a() noexcept { return BSgetpars()->zero_length; }
+double tolerance_b() noexcept { return BSgetpars()->dist_tol2; }
 
 // The face's plane: the first point with the caller's normal (as a unit
 // vector), or for a zero normal the plane MAplfrpy fits with `tol`, whose

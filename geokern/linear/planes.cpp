@@ -33,7 +33,8 @@ constexpr double kBoxPlaneTol = 1.0e-15;
 // u - mu = a (v - mv) + b (w - mw) needs only the centred second moments of
 // v and w. Such a system counts as singular when its determinant
 // cvv cww - cvw^2 is no larger than what rounding can leave of a zero one:
-// the sums carry a relative error of up to about n eps (kMomentRound), and
+// the moments are summed with compensation, so each carries a relative
+// error of a few eps whatever the number of points (kMomentRound), and
 // each centred coordinate an absolute one of a few eps times the largest
 // coordinate (kCoordNoise), so a spread across the fitted direction below
 // that noise is no information. The elimination alone only detects an
@@ -71,14 +72,28 @@ bool inverse_row(const Point3 &v, const Point3 &w, double *row) noexcept {
 }
 
 // Whether the centred second moments of two coordinates determine the fit
-// of the third against them; n the point count, noise2 the squared rounding
-// noise of the centred coordinates summed over the points.
-bool determined(double cvv, double cww, double cvw, double n, double noise2) noexcept {
+// of the third against them; noise2 the squared rounding noise of the
+// centred coordinates summed over the points.
+bool determined(double cvv, double cww, double cvw, double noise2) noexcept {
     const double scale = cvv * cww;
     if (!(scale > 0.0) || !std::isfinite(scale)) return false;
     const double det = scale - cvw * cvw;
-    return det > kMomentRound * n * kEps * scale && det > noise2 * (cvv + cww);
+    return det > kMomentRound * kEps * scale && det > noise2 * (cvv + cww);
 }
+
+// A sum whose rounding errors are collected exactly (Neumaier's two-sum)
+// and added back at the end: its error stays a few eps of the sum of the
+// magnitudes, not n eps.
+struct CompensatedSum {
+    double s = 0.0;
+    double c = 0.0;
+    void add(double x) noexcept {
+        const double t = s + x;
+        c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
+        s = t;
+    }
+    double value() const noexcept { return s + c; }
+};
 
 // Solves [cvv cvw; cvw cww] (a, b) = (cvu, cwu) with MAgauss. True when the
 // solution is unique and finite.
@@ -96,15 +111,20 @@ bool solve2(double cvv, double cww, double cvw, double cvu, double cwu, double (
 // The centred least-squares fit u - mu = a (v - mv) + b (w - mw) over the
 // points, coordinates picked by the member pointers. The normal equations
 // square the conditioning of a thin point set, so the solution is refined
-// on its own residuals (kRefineSteps fixed steps), which brings a plane
-// held by exact points back to the rounding of the points themselves.
+// on its own residuals (kRefineSteps fixed steps, then more while a
+// correction is still above kRefineSettled of the solution, up to
+// kMaxRefineSteps: a system just above the singularity test gains only a
+// few bits a step), which brings a plane held by exact points back to the
+// rounding of the points themselves.
 constexpr int kRefineSteps = 2;
+constexpr int kMaxRefineSteps = 40;
+constexpr double kRefineSettled = 4.0 * kEps;
 
 bool fit_centred(const Point3 *pts, int32_t count, const Point3 &mean, double Point3::*u, double Point3::*v,
                  double Point3::*w, double cvv, double cww, double cvw, double cvu, double cwu,
                  double (&x)[2]) noexcept {
     if (!solve2(cvv, cww, cvw, cvu, cwu, x)) return false;
-    for (int step = 0; step < kRefineSteps; ++step) {
+    for (int step = 0; step < kMaxRefineSteps; ++step) {
         double rv = 0.0, rw = 0.0;
         for (int32_t i = 0; i < count; ++i) {
             const double dv = pts[i].*v - mean.*v;
@@ -117,6 +137,9 @@ bool fit_centred(const Point3 *pts, int32_t count, const Point3 &mean, double Po
         if (!solve2(cvv, cww, cvw, rv, rw, dx)) break;
         x[0] += dx[0];
         x[1] += dx[1];
+        const double size = std::fmax(std::fabs(x[0]), std::fabs(x[1]));
+        const double change = std::fmax(std::fabs(dx[0]), std::fabs(dx[1]));
+        if (step + 1 >= kRefineSteps && !(change > kRefineSettled * size)) break;
     }
     return std::isfinite(x[0]) && std::isfinite(x[1]);
 }
@@ -350,16 +373,18 @@ int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const
         rz += q.z;
     }
     mean = Point3{mean.x + rx / n, mean.y + ry / n, mean.z + rz / n};
-    double cxx = 0.0, cyy = 0.0, czz = 0.0, cxy = 0.0, cxz = 0.0, cyz = 0.0;
+    CompensatedSum sxx, syy, szz, sxy, sxz, syz;
     for (int32_t i = 0; i < count; ++i) {
         const Point3 q = sub(first[i], mean);
-        cxx += q.x * q.x;
-        cyy += q.y * q.y;
-        czz += q.z * q.z;
-        cxy += q.x * q.y;
-        cxz += q.x * q.z;
-        cyz += q.y * q.z;
+        sxx.add(q.x * q.x);
+        syy.add(q.y * q.y);
+        szz.add(q.z * q.z);
+        sxy.add(q.x * q.y);
+        sxz.add(q.x * q.z);
+        syz.add(q.y * q.z);
     }
+    const double cxx = sxx.value(), cyy = syy.value(), czz = szz.value();
+    const double cxy = sxy.value(), cxz = sxz.value(), cyz = syz.value();
     const double noise = kCoordNoise * kEps * big;
     const double noise2 = n * noise * noise;
     double x[2] = {};
@@ -367,19 +392,19 @@ int16_t MAlsqrpl(StatusWord *st, const Point3 *first, const PointSeq *pts, const
     Point3 origin{};
     bool solved = false;
     // z = a x + b y + c
-    if (determined(cxx, cyy, cxy, n, noise2) &&
+    if (determined(cxx, cyy, cxy, noise2) &&
         fit_centred(first, count, mean, &Point3::z, &Point3::x, &Point3::y, cxx, cyy, cxy, cxz, cyz, x)) {
         solved = unit({x[0], x[1], -1.0}, &normal);
         origin = {0.0, 0.0, mean.z - x[0] * mean.x - x[1] * mean.y};
     }
     // x = a y + b z + c
-    if (!solved && determined(cyy, czz, cyz, n, noise2) &&
+    if (!solved && determined(cyy, czz, cyz, noise2) &&
         fit_centred(first, count, mean, &Point3::x, &Point3::y, &Point3::z, cyy, czz, cyz, cxy, cxz, x)) {
         solved = unit({-1.0, x[0], x[1]}, &normal);
         origin = {mean.x - x[0] * mean.y - x[1] * mean.z, 0.0, 0.0};
     }
     // y = a x + b z + c
-    if (!solved && determined(cxx, czz, cxz, n, noise2) &&
+    if (!solved && determined(cxx, czz, cxz, noise2) &&
         fit_centred(first, count, mean, &Point3::y, &Point3::x, &Point3::z, cxx, czz, cxz, cxy, cyz, x)) {
         solved = unit({x[0], -1.0, x[1]}, &normal);
         origin = {0.0, mean.y - x[0] * mean.x - x[1] * mean.z, 0.0};

@@ -313,6 +313,74 @@ TEST(LineAndCurve, PolylineCase) {
     EXPECT_NEAR(u, 0.5, 1e-15);
 }
 
+// ---- many-span curves ----
+
+// A clamped curve of order k over `spans` uniform spans, poles in
+// [-10, 10]^3: its distance to a point has local minima on many spans.
+Curve many_span_curve(std::mt19937 &rng, int k, int spans) {
+    std::uniform_real_distribution<double> coord(-10.0, 10.0);
+    std::vector<Point3> poles(static_cast<size_t>(spans + k - 1));
+    for (Point3 &p : poles) p = {coord(rng), coord(rng), coord(rng)};
+    std::vector<double> knots(static_cast<size_t>(k), 0.0);
+    for (int i = 1; i < spans; ++i) knots.push_back(i);
+    knots.insert(knots.end(), static_cast<size_t>(k), static_cast<double>(spans));
+    return Curve(k, poles, knots);
+}
+
+// Samples per span of the dense oracle: the least sampled distance bounds
+// the true least distance from above.
+constexpr int kOracleSamplesPerSpan = 24;
+
+TEST(ManySpanCurves, NearestPointIsNeverFartherThanDenseSampling) {
+    std::mt19937 rng(2020);
+    std::uniform_real_distribution<double> q(-12.0, 12.0);
+    constexpr int kSpans = 100;
+    for (int k : {4, 6}) {
+        const Curve c = many_span_curve(rng, k, kSpans);
+        for (int i = 0; i < 24; ++i) {
+            const Point3 p{q(rng), q(rng), q(rng)};
+            SCOPED_TRACE("order " + std::to_string(k) + " query " + std::to_string(i));
+            StatusWord st = 0;
+            Point3 foot{};
+            double u = kSentinel;
+            const double tol = 1e-10;
+            ASSERT_EQ(MAptbcproj(&st, &p, &c.c, &tol, &foot, &u), 1);
+            const double found = dist(foot, p);
+            double oracle = HUGE_VAL;
+            const int n = kSpans * kOracleSamplesPerSpan;
+            for (int j = 0; j <= n; ++j) oracle = std::min(oracle, dist(eval(c.c, kSpans * double(j) / n), p));
+            EXPECT_LE(found, oracle + 1e-12) << "u " << u;
+        }
+    }
+}
+
+TEST(ManySpanCurves, NearestToALineIsNeverFartherThanDenseSampling) {
+    std::mt19937 rng(2021);
+    std::uniform_real_distribution<double> q(-12.0, 12.0);
+    constexpr int kSpans = 100;
+    for (int k : {4, 6}) {
+        const Curve c = many_span_curve(rng, k, kSpans);
+        for (int i = 0; i < 16; ++i) {
+            Point3 a{q(rng), q(rng), q(rng)};
+            Point3 b{q(rng), q(rng), q(rng)};
+            LineRec line{&a, &b};
+            SCOPED_TRACE("order " + std::to_string(k) + " line " + std::to_string(i));
+            StatusWord st = 0;
+            Point3 pl{}, pc{};
+            double s = kSentinel, u = kSentinel;
+            const double tol = 1e-10;
+            ASSERT_EQ(MAlnbcproj(&st, &line, &c.c, &tol, &pl, &pc, &s, &u), 1);
+            const double found = dist(pl, pc);
+            double oracle = HUGE_VAL;
+            const int n = kSpans * kOracleSamplesPerSpan;
+            for (int j = 0; j <= n; ++j) {
+                oracle = std::min(oracle, line_dist(eval(c.c, kSpans * double(j) / n), a, b));
+            }
+            EXPECT_LE(found, oracle + 1e-12) << "u " << u;
+        }
+    }
+}
+
 // ---- parameter helpers ----
 
 TEST(ParameterAdjust, Table) {

@@ -9,6 +9,7 @@
 #include "../bspline/bspline_fixture.hpp"
 #include "geokern/bspline.h"
 #include "geokern/conic.h"
+#include "conic_frames.hpp"
 #include "point_checks.hpp"
 #include "splinecore/splinecore.h"
 #include "trace_log.hpp"
@@ -19,41 +20,13 @@ using gktest::expect_point;
 using gktest::TraceEntry;
 using gktest::TraceLog;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kHalfPi = 1.5707963267948966;
+using conictest::conic;
+using conictest::kHalfPi;
+using conictest::kPi;
+using conictest::kTwoPi;
+using conictest::point_at;
+using conictest::rotation;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// A rotation Rz(a) Rx(b) Rz(c) as an orientation (columns: local x, y, z).
-void rotation(double a, double b, double c, double *m) {
-    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-    const double cc = std::cos(c), sc = std::sin(c);
-    const double r[3][3] = {{ca * cc - sa * cb * sc, -ca * sc - sa * cb * cc, sa * sb},
-                            {sa * cc + ca * cb * sc, -sa * sc + ca * cb * cc, -ca * sb},
-                            {sb * sc, sb * cc, cb}};
-    for (int i = 0; i < 16; ++i) m[i] = 0.0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[4 * i + j] = r[i][j];
-    m[15] = 1.0;
-}
-
-ConicRec conic(double a, double b, Point3 centre, double start = 0.0, double sweep = kTwoPi, double ra = 0.0,
-               double rb = 0.0, double rc = 0.0) {
-    ConicRec c{};
-    c.semi_axis1 = a;
-    c.semi_axis2 = b;
-    c.centre = centre;
-    rotation(ra, rb, rc, c.orientation);
-    c.start_angle = start;
-    c.sweep_angle = sweep;
-    return c;
-}
-
-Point3 point_at(const ConicRec &c, double t) {
-    const double x = c.semi_axis1 * std::cos(t), y = c.semi_axis2 * std::sin(t);
-    const double *m = c.orientation;
-    return {c.centre.x + m[0] * x + m[1] * y, c.centre.y + m[4] * x + m[5] * y, c.centre.z + m[8] * x + m[9] * y};
-}
 
 // World to the conic's local frame: the transpose of the rotation.
 Point3 to_local(const ConicRec &c, const Point3 &p) {

@@ -28,13 +28,14 @@ inline void rotation(double a, double b, double c, double *m) {
     m[15] = 1.0;
 }
 
+// A conic record with its frame turned by rotation(ra, rb, rc).
 inline ConicRec conic(double a, double b, Point3 centre = {0.0, 0.0, 0.0}, double start = 0.0,
-                      double sweep = kTwoPi) {
+                      double sweep = kTwoPi, double ra = 0.0, double rb = 0.0, double rc = 0.0) {
     ConicRec c{};
     c.semi_axis1 = a;
     c.semi_axis2 = b;
     c.centre = centre;
-    rotation(0.0, 0.0, 0.0, c.orientation);
+    rotation(ra, rb, rc, c.orientation);
     c.start_angle = start;
     c.sweep_angle = sweep;
     return c;

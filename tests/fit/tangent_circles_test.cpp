@@ -341,6 +341,62 @@ TEST(Ct3bc, TwoLinesAndAnArc) {
     EXPECT_NEAR(distance_to(l3.c, centre), r, 5e-9);
 }
 
+// The routine works in the frame M = MAzrotmx(n) that turns n onto +z. The
+// same configuration built in that frame (z = 0) and carried into the world
+// by the transpose of M must give the same parameters and radius, and the
+// world circle and centre must be the frame's ones carried by M^T (one
+// rational curve among the three, whose weighted poles rotate as they are).
+TEST(Ct3bc, SameAnswerAsInThePlaneOfTheCircle) {
+    const double l = std::sqrt(1.0 + 4.0 + 9.0);
+    const Point3 n{-2 / l, 1 / l, 3 / l};
+    double M[16];
+    StatusWord st = 0;
+    ASSERT_EQ(MAzrotmx(&st, &n, M), 1);
+    // Row i of M is the world axis that becomes local axis i.
+    auto to_world = [&M](const Point3 &v) {
+        return Point3{M[0] * v.x + M[4] * v.y + M[8] * v.z, M[1] * v.x + M[5] * v.y + M[9] * v.z,
+                      M[2] * v.x + M[6] * v.y + M[10] * v.z};
+    };
+    Curve local[3];
+    segment(local[0], {-1, 0, 0}, {8, 0, 0});
+    arc(local[1], {6, 6, 0}, 2.0, kPi, 1.5 * kPi);
+    segment(local[2], {0, 8, 0}, {0, -1, 0});
+    const double q = (6 * std::sqrt(2.0) - 2) / (1 + std::sqrt(2.0));
+    const Point3 lp[3] = {{q + 0.5, 0, 0}, {6 + 2 * std::cos(4.0), 6 + 2 * std::sin(4.0), 0}, {0, q - 0.5, 0}};
+    Curve world[3];
+    Point3 wp[3];
+    for (int i = 0; i < 3; ++i) {
+        std::vector<Point3> geo;
+        for (size_t j = 0; j < local[i].poles.size(); ++j) {
+            const double w = local[i].weights.empty() ? 1.0 : local[i].weights[j];
+            const Point3 &p = local[i].poles[j];
+            geo.push_back(to_world({p.x / w, p.y / w, p.z / w}));
+        }
+        world[i].set(local[i].c.order, geo, local[i].knots, local[i].weights);
+        wp[i] = to_world(lp[i]);
+    }
+    const double tol = 1e-9;
+    const Point3 z{0, 0, 1};
+    double ul[3], uw[3], rl = 0.0, rw = 0.0;
+    Point3 cl{}, cw{};
+    Out kl = circle_room();
+    Out kw = circle_room();
+    ASSERT_EQ(MAct3bc(&st, &local[0].c, &local[1].c, &local[2].c, &lp[0], &lp[1], &lp[2], &z, &tol, ul, &kl.c.c,
+                      &rl, &cl),
+              1);
+    ASSERT_EQ(MAct3bc(&st, &world[0].c, &world[1].c, &world[2].c, &wp[0], &wp[1], &wp[2], &n, &tol, uw, &kw.c.c,
+                      &rw, &cw),
+              1);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(uw[i], ul[i], 1e-12) << "u " << i;
+    EXPECT_NEAR(rw, rl, 1e-12);
+    gktest::expect_point(cw, to_world(cl), 1e-12);
+    ASSERT_EQ(kw.c.c.pole_count, kl.c.c.pole_count);
+    for (size_t i = 0; i < static_cast<size_t>(kl.c.c.pole_count); ++i) {
+        gktest::expect_point(kw.c.poles[i], to_world(kl.c.poles[i]), 1e-12);
+        EXPECT_NEAR(kw.c.weights[i], kl.c.weights[i], 1e-15);
+    }
+}
+
 TEST(Ct3bc, ExcircleComesWithAPositiveRadius) {
     // Lines y = 0, x = 0 and x + y = 4 with start feet (-2, 0), (0, -2)
     // and (-0.5, 4.5): the sides chosen at the start point away from the

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "child_process.hpp"
 #include "hostutil/hostutil.h"
 #include "win32/win32.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using gktest::file_bytes;
@@ -183,6 +189,35 @@ TEST(OpenTruncated, CutsTheLastComponentAfterFourteenCharacters) {
     }
 }
 
+TEST(OpenTruncated, ReadsNoTruncateOnlyOnItsFirstCall) {
+    // Two long names in one process, the switch changed between them: the
+    // second open keeps what the first one found.
+    struct Case {
+        const char *name;
+        bool at_start;
+        std::string change;
+        std::set<std::string> created;
+    } cases[] = {
+        {"set after the first call", false, "set:NO_TRUNCATE=1", {"firstveryveryl", "secondveryvery"}},
+        {"removed after the first call", true, "unset:NO_TRUNCATE",
+         {"firstveryverylongname.txt", "secondveryverylongname.txt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        gktest::ScratchDir dir;
+        fs::create_directory(dir.path() / "dir");
+        gktest::Environment env;
+        if (c.at_start) env["NO_TRUNCATE"] = "1";
+        const auto r = gktest::run_child(
+            REPORT_PROBE, {"0", "open:dir\\firstveryverylongname.txt", c.change, "open:dir\\secondveryverylongname.txt"},
+            env, dir.str(), dir.str());
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        std::set<std::string> created;
+        for (const auto &e : fs::directory_iterator(dir.path() / "dir")) created.insert(e.path().filename().string());
+        EXPECT_EQ(created, c.created);
+    }
+}
+
 TEST(CreateFile, CreatesOrTruncatesForWriting) {
     gktest::ScratchDir dir;
     const std::string path = dir.file("out.bin");
@@ -192,10 +227,45 @@ TEST(CreateFile, CreatesOrTruncatesForWriting) {
     const char data[] = "a\nb\0c";
     EXPECT_EQ(port_write(fd, data, sizeof data), static_cast<int32_t>(sizeof data));
     EXPECT_EQ(port_lseek(fd, 0, SEEK_CUR), static_cast<int32_t>(sizeof data));
+#ifndef _WIN32  // where the run time's long is 64 bits; Windows' own _lseek answers there
+    // Past what a 32-bit position holds: a failure, not a negative position.
+    EXPECT_EQ(port_lseek(fd, INT32_MAX, SEEK_SET), INT32_MAX);
+    EXPECT_EQ(port_lseek(fd, 1, SEEK_CUR), -1);
+#endif
     EXPECT_EQ(port_close(fd), 0);
     // Binary: no line end translated, nothing of the old contents left.
     EXPECT_EQ(file_bytes(path), std::string(data, sizeof data));
     EXPECT_EQ(create_file(dir.file("missing-dir/x").c_str(), _S_IREAD | _S_IWRITE), -1);
+}
+
+TEST(CreateFile, TheWindowsPermissionBitsAndMaskGiveWhatWindowsGives) {
+    gktest::ScratchDir dir;
+#ifndef _WIN32
+    const mode_t process_mask = umask(022);
+#endif
+    auto made = [&](const std::string &name, int32_t mode) {
+        const int32_t fd = create_file(dir.file(name).c_str(), mode);
+        EXPECT_GE(fd, 0) << name;
+        if (fd >= 0) port_close(fd);
+        return fs::status(dir.file(name)).permissions();
+    };
+    const fs::perms no = fs::perms::none;
+    const fs::perms any_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    // Every file is readable, also one asked to be write-only.
+    EXPECT_NE(made("w", _S_IWRITE) & fs::perms::owner_read, no);
+    // The mask's write bit makes new files read-only, for everyone.
+    const int32_t before = port_umask(_S_IWRITE);
+    EXPECT_EQ(made("ro", _S_IREAD | _S_IWRITE) & any_write, no);
+    // Lifted again, the owner may write, and nobody else gained anything.
+    EXPECT_EQ(port_umask(before), _S_IWRITE);
+    const fs::perms rw = made("rw", _S_IREAD | _S_IWRITE);
+    EXPECT_NE(rw & fs::perms::owner_write, no);
+    // Writable again, so that the directory can be removed on Windows too.
+    fs::permissions(dir.file("ro"), fs::perms::owner_write, fs::perm_options::add);
+#ifndef _WIN32
+    EXPECT_EQ(rw & (fs::perms::group_write | fs::perms::others_write), no);
+    umask(process_mask);
+#endif
 }
 
 TEST(IndexOf, FindsTheFirstOccurrenceWithinTheGivenLengths) {
@@ -238,7 +308,26 @@ TEST(FormatTime, FormatsTheLocalTimeAndFailsCleanlyWhenItDoesNotFit) {
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(format_time(buf, "%Y", nullptr), 0);
     EXPECT_STREQ(buf, "");
+    // An empty text fits.
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(format_time(buf, "", &t), 1);
+    EXPECT_STREQ(buf, "");
 }
+
+#ifdef _WIN32  // elsewhere no file mode translates line ends
+TEST(SetBinaryDefault, FilesOpenedWithoutAModeKeepTheirLineEnds) {
+    gktest::ScratchDir dir;
+    const std::string path = dir.file("t.txt");
+    const int before = _fmode;
+    set_binary_default();
+    FILE *f = std::fopen(path.c_str(), "w");
+    _fmode = before;
+    ASSERT_NE(f, nullptr);
+    std::fputs("a\nb\n", f);
+    std::fclose(f);
+    EXPECT_EQ(file_bytes(path), "a\nb\n");
+}
+#endif
 
 TEST(ProcessValues, KeepWhatTheyWereGiven) {
     int a = 0;
@@ -273,6 +362,15 @@ TEST(PortWrappers, PassTheirArgumentsThrough) {
     EXPECT_GT(port_getpid(), 0);
     char cwd[1024];
     EXPECT_EQ(port_getcwd(cwd, sizeof cwd), cwd);
+    // Without a buffer, one of the run time's own, at least as large as asked.
+    for (const int32_t size : {0, 4096}) {
+        SCOPED_TRACE(size);
+        char *own = port_getcwd(nullptr, size);
+        ASSERT_NE(own, nullptr);
+        EXPECT_STREQ(own, cwd);
+        if (size > 0) own[size - 1] = '\0';
+        port_free(own);
+    }
     EXPECT_EQ(port_putenv("GKTEST_PORT=on"), 0);
     EXPECT_STREQ(std::getenv("GKTEST_PORT"), "on");
     std::string templ = dir.file("tmpXXXXXX");

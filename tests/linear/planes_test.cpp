@@ -465,6 +465,38 @@ TEST(LeastSquaresPlane, ThinSliversInATiltedPlane) {
     }
 }
 
+TEST(LeastSquaresPlane, ThinSliverOfManyPoints) {
+    // 20000 points of the plane through p0 with normal (1, 2, 3) / sqrt(14),
+    // spread over a strip one long and 1e-6 wide: the singularity test must
+    // not grow with the number of points (it refused this strip), and the
+    // fit still holds every point to rounding.
+    const double l = std::sqrt(14.0);
+    const Point3 n{1 / l, 2 / l, 3 / l};
+    // Along (1, 1, -1), so that every coordinate projection is as thin.
+    const double m = std::sqrt(3.0);
+    const Point3 d{1 / m, 1 / m, -1 / m};
+    const Point3 e{n.y * d.z - n.z * d.y, n.z * d.x - n.x * d.z, n.x * d.y - n.y * d.x};
+    const Point3 p0{0.3, -0.2, 0.5};
+    const double delta = 1e-6;
+    std::vector<Point3> pts;
+    for (int i = 0; i < 20000; ++i) {
+        const double a = (i % 1000) / 999.0, b = delta * ((i * 7919) % 20000) / 19999.0;
+        pts.push_back({p0.x + a * d.x + b * e.x, p0.y + a * d.y + b * e.y, p0.z + a * d.z + b * e.z});
+    }
+    const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
+    Point3 pp{}, nn{};
+    PlaneRec plane{&pp, &nn};
+    const double tol = 1e-12;
+    StatusWord st = 0;
+    ASSERT_EQ(MAlsqrpl(&st, pts.data(), &seq, &tol, &plane), 1);
+    EXPECT_EQ(st, MASUCC);
+    const Point3 c{nn.y * n.z - nn.z * n.y, nn.z * n.x - nn.x * n.z, nn.x * n.y - nn.y * n.x};
+    EXPECT_LT(std::sqrt(dot(c, c)), 1e-15 / delta);
+    double worst = 0.0;
+    for (const Point3 &q : pts) worst = std::max(worst, plane_distance(q, pp, nn));
+    EXPECT_LT(worst, 1e-14);
+}
+
 TEST(LeastSquaresPlane, ExactPlaneFarFromTheOrigin) {
     // 50 points of z = 0.5 x + 0.25 y + 3 around (1e6, 1e6), all exact in
     // doubles: the fitted plane holds each of them to rounding.

@@ -350,8 +350,8 @@ TEST_F(Mailer, AFullPathBeyond127CharactersIsRefusedWithAMessage) {
     put_file((dir / "result-file.txt").string(), "x\n");
     const auto r = run({rel});
     ASSERT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out.rfind("Error - The full path of " + rel + " is longer than 127 characters.\n" + rel +
-                              " does not exist\n",
+    // The message of the system first, then why.
+    EXPECT_EQ(r.out.rfind(rel + " does not exist\nError - The full path of " + rel + " is longer than 127 characters.\n",
                           0),
               0u)
         << r.out;

@@ -72,6 +72,32 @@ TEST(MArpoly, QuarticFromAConicHasItsFourRealRoots) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(o.r[static_cast<size_t>(i)], want[i], 1e-13);
 }
 
+// Coefficients more than the range of double apart from one another: every
+// coefficient must count (none flushed to zero by the scaling), so the roots
+// come out to full relative accuracy however far they lie from 1.
+TEST(MArpoly, CoefficientsFarApartKeepTheirRoots) {
+    struct Case {
+        const char *name;
+        std::vector<double> a;  // highest power first
+        std::vector<double> want;
+    };
+    const std::vector<Case> cases = {
+        {"1e-300 x^2 - 1e300: roots +-1e300", {1e-300, 0, -1e300}, {-1e300, 1e300}},
+        {"1e200 x^3 - 1e-130: the real cube root 1e-110", {1e200, 0, 0, -1e-130}, {1e-110}},
+        {"x^2 - 1e-300 x: roots 0 and 1e-300", {1, -1e-300, 0}, {0, 1e-300}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Out o = run(c.a, static_cast<int16_t>(c.a.size() - 1));
+        EXPECT_EQ(o.st, MASUCC);
+        EXPECT_EQ(o.ok, 1);
+        ASSERT_EQ(o.k, static_cast<int16_t>(c.want.size()));
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            EXPECT_LE(std::fabs(o.r[i] - c.want[i]), 4e-16 * std::fabs(c.want[i])) << o.r[i];
+        }
+    }
+}
+
 TEST(MArpoly, FailuresAreTracedAndLeaveNoRoots) {
     struct Case {
         const char *name;
@@ -82,6 +108,10 @@ TEST(MArpoly, FailuresAreTracedAndLeaveNoRoots) {
         {"degree 21", std::vector<double>(22, 1.0), 21},
         {"all coefficients zero", {0, 0, 0}, 2},
         {"not finite", {1, NAN, 2}, 2},
+        // Roots near 1e-600 and 1e600: no scaling keeps every coefficient
+        // of the polynomial in range, so it is refused, not solved with a
+        // coefficient flushed to zero.
+        {"coefficients beyond any common scale", {1e-300, 1e300, 1e-300}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

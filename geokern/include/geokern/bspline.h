@@ -202,6 +202,9 @@ GK_API int16_t GK_CDECL MAbcupunexpand(StatusWord *st, const int16_t *order, con
                                        const int32_t *pole_count, const Point3 *poles, const double *weights,
                                        int32_t *n, Point3 *poles_out, double *weights_out);
 
+/** Interior knots written by MAbcuuniform: N - k clamped, N - 2 periodic. */
+#define GK_BCUUNIFORM_KNOTS(order, periodic, N) ((periodic) ? (N) - 2 : (N) - (order))
+
 /** Evenly spaced interior knots for *pole_count = N poles of order k:
  * n = N - k (clamped, *periodic 0) or n = N - 2 (periodic; N counts the
  * closed polygon with its repeated last pole), interior knot i =
@@ -281,9 +284,17 @@ GK_API int16_t GK_CDECL MAbcbezsplit(StatusWord *st, const BspCurve *curve, cons
 GK_API int16_t GK_CDECL MAbcusplit(StatusWord *st, const BspCurve *curve, const double *u, int16_t *which,
                                    BspCurve *piece1, BspCurve *piece2);
 
+/** Room MAbcconcat may need in `joined` for curves of orders k1, k2 and
+ * pole counts n1, n2: max(k1, k2) (n1 + n2) poles (and weights, when
+ * either curve is rational), that many plus max(k1, k2) knots. */
+#define GK_MABCCONCAT_ORDER(k1, k2) ((k1) > (k2) ? (k1) : (k2))
+#define GK_MABCCONCAT_POLES(k1, n1, k2, n2) (GK_MABCCONCAT_ORDER(k1, k2) * ((n1) + (n2)))
+#define GK_MABCCONCAT_KNOTS(k1, n1, k2, n2) (GK_MABCCONCAT_POLES(k1, n1, k2, n2) + GK_MABCCONCAT_ORDER(k1, k2))
+
 /** Joins `second` to the end of `first` with the kernel (BS2cvsto1), which
  * fixes the sizes `joined` needs (at most max order times the sum of the
- * pole counts, plus that order in knots). MABADARG and false, with nothing
+ * pole counts, plus that order in knots: GK_MABCCONCAT_POLES and
+ * GK_MABCCONCAT_KNOTS). MABADARG and false, with nothing
  * written, when either record is outside order 2 to 16, pole_count >= order,
  * knot_count = order + pole_count. MAFAIL when the kernel reports a non-zero
  * return code (the ends do not meet, a curve is not clamped or malformed).
@@ -365,9 +376,9 @@ GK_API int16_t GK_CDECL MAlpfrbc(StatusWord *st, const BspCurve *curve, const Po
  * kernel's parameter is raised to it and stays raised (BSchangepar); when
  * it is finer the parameter is lowered for this call only and restored,
  * so the length always meets *tol. A tolerance of 0.0 or below asks for
- * the kernel's finest accuracy; a NaN tolerance uses its current one. This
- * is one of the few routines that change process-wide state: do not run it
- * beside other kernel calls on other threads.
+ * the kernel's finest accuracy; a NaN tolerance uses its current one. The
+ * parameter is the calling thread's (BSgetpars): on the thread that loaded
+ * the kernel that is BSparameters, on another thread its own record.
  *   tol     in   absolute accuracy of the length
  *   unused  in   not read
  *   u_end   in   end parameter, within the curve's range
@@ -426,6 +437,15 @@ GK_API int16_t GK_CDECL MAbcelprops(StatusWord *st, const BspCurve *curve, Point
  * by coordinate, with w1 = |b - a| and w2 = |e - c|, the tangent is
  * (w1 c + w2 b) / (w1 + w2), or (b + c) / 2 when w1 + w2 is exactly 0.0.
  * Tangents are derivatives with respect to chord length. */
+
+/** Sizes of the history arrays: points, chord lengths and slopes, tangents;
+ * the doubles MAcspoly writes; the poles and knots MAcstobez writes. */
+#define GK_CSHIST_POINTS 6
+#define GK_CSHIST_CHORDS 5
+#define GK_CSHIST_TANGENTS 2
+#define GK_MACSPOLY_COEFFS 12
+#define GK_MACSTOBEZ_POLES 4
+#define GK_MACSTOBEZ_KNOTS 8
 
 /** Starts a history from the six points: lengths[5], slopes[5] and the
  * tangents at P2 (from m0 .. m3) and P3 (from m1 .. m4). Always true,
@@ -531,6 +551,10 @@ GK_API int16_t GK_CDECL MAutoparms(StatusWord *st, const BspCurve *curve, const 
                                    double *fraction);
 
 /* ---- Segments as B-spline curves ---- */
+
+/** Poles and knots the segment curve of MA2pttobc and MAlstobc needs. */
+#define GK_MA2PTTOBC_POLES 2
+#define GK_MA2PTTOBC_KNOTS 4
 
 /** The segment from p0 to p1 as an order-2 curve: order 2, pole_count 2,
  * knot_count 4, knots 0, 0, 1, 1, poles p0, p1, is_periodic 0,

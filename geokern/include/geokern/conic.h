@@ -533,8 +533,8 @@ GK_API int16_t GK_CDECL MApyfrar(StatusWord *st, const ConicRec *arc, const doub
 /* The conic a rational quadratic curve traces, recognised by the kernel's
  * conic analysis (BSconicprp) with its distance tolerance (BSparameters
  * offset 96) lowered for the call when the curve is small, and put back on
- * every path. The tolerance is process-wide: kernel work on other threads
- * during the call sees the lowered value. The curve is in/out: a rational
+ * every path. The tolerance is the calling thread's (BSgetpars): kernel
+ * work on other threads never sees the lowered value. The curve is in/out: a rational
  * curve's poles are divided by their weights and multiplied back during the
  * call (which may change them in the last unit). */
 

@@ -536,13 +536,17 @@ GK_API int16_t GK_CDECL MAlncbclip(StatusWord *st, const LineRec *line, const Po
 GK_API int16_t GK_CDECL MAtlncbclip(StatusWord *st, const LineRec *line, const Point3 *low, const Point3 *high,
                                     double *t_entry, double *t_exit, LineRec *clip);
 
+/** Points MApyfrlb writes: the outline of a placed box. */
+#define GK_MAPYFRLB_POINTS 10
+
 /** The 10-point outline of the placed box in world coordinates: the bottom
  * rectangle (local z = low.z), closed, then the top one (z = high.z), each
  * walked (x0,y0), (x0,y1), (x1,y1), (x1,y0), (x0,y0), with low = (x0,y0,z0)
  * and high = (x1,y1,z1), all mapped by the placement. outline->points needs
- * room for 10 points; outline->count is set to 10. A placement that maps a
- * corner to infinity (MAptsxform's MAINVALID) ends with MAFAIL; that corner
- * then holds its local coordinates. True unless MAFAIL. */
+ * room for GK_MAPYFRLB_POINTS (10) points; outline->count is set to 10. A
+ * placement that maps a corner to infinity (MAptsxform's MAINVALID) ends
+ * with MAFAIL; that corner then holds its local coordinates. True unless
+ * MAFAIL. */
 GK_API int16_t GK_CDECL MApyfrlb(StatusWord *st, const LocalBoxRec *box, PointSeq *outline);
 
 
@@ -575,14 +579,20 @@ GK_API int16_t GK_CDECL MArpextents(StatusWord *st, const PolyPrismRec *prism, P
  * weight). Result: that of the last chunk mapping. */
 GK_API int16_t GK_CDECL MAcpextents(StatusWord *st, const CurvePrismRec *prism, Point3 *low, Point3 *high);
 
+/** Poles and knots MAcpfrlb writes in prism->curve: the closed order-2
+ * profile of the five bottom corners. */
+#define GK_MACPFRLB_POLES 5
+#define GK_MACPFRLB_KNOTS 7
+
 /** The curve prism equivalent to the placed box: a frame on the box's bottom
  * face (local x along the bottom edge W4 -> W3 of the outline, the bottom
  * face in the local xy plane, origin at the face's centre), the closed
  * order-2 profile of the five bottom corners in that frame (prism->curve
- * needs room for 5 poles and 7 knots; its weights pointer becomes null) and
- * height the local z of the top corner above W0 (its sign follows the frame
- * found). MAFAIL when the outline, the frame, the centre or the profile
- * cannot be built (a box flat in x or y); the prism is then partly written.
+ * needs room for GK_MACPFRLB_POLES poles and GK_MACPFRLB_KNOTS knots; its
+ * weights pointer becomes null) and height the local z of the top corner
+ * above W0 (its sign follows the frame found). MAFAIL when the outline,
+ * the frame, the centre or the profile cannot be built (a box flat in x or
+ * y); the prism is then partly written.
  * True only with MASUCC. */
 GK_API int16_t GK_CDECL MAcpfrlb(StatusWord *st, const LocalBoxRec *box, CurvePrismRec *prism);
 

@@ -100,7 +100,7 @@ int remove_file_if_present(const char *path);
  * to the disk and given path's permissions, is then renamed over exactly
  * path (over the file path links to), and the "cpa..." file is deleted on
  * every outcome. Returns non-zero, with path unchanged, when path is not a
- * readable regular file (a FIFO or a device is never opened for reading),
+ * readable regular file (a FIFO or a device is never read or waited on),
  * the temporary file cannot be created or written (reported), or the
  * replacement fails (reported as "Can not copy %s to %s" and the reason,
  * unless the quiet flag is set). */
@@ -210,15 +210,15 @@ int32_t index_of(const char *text, const char *pattern, int32_t text_length, int
 #define HU_TIME_BUFFER 128
 
 /* Formats the local time of *t with strftime into buffer (HU_TIME_BUFFER
- * bytes) and returns 1. Returns 0, with buffer "", when the local time
- * cannot be found or the text would not fit (an empty text counts as not
- * fitting, as strftime cannot tell the two apart). */
+ * bytes) and returns 1 (also for an empty text). Returns 0, with buffer "",
+ * when the local time cannot be found or the text would not fit. */
 int32_t format_time(char *buffer, const char *format, const time_t *t);
 
 /* Makes binary (0x8000) the default mode of files the program opens. */
 void set_binary_default(void);
 
-/* Thin wrappers of the run-time calls of the same name (without "port"). */
+/* Thin wrappers of the run-time calls of the same name (without "port").
+ * port_lseek fails (-1) for a position beyond INT32_MAX. */
 int32_t port_close(int32_t fd);
 int32_t port_read(int32_t fd, void *buffer, uint32_t count);
 int32_t port_write(int32_t fd, const void *buffer, uint32_t count);

@@ -22,6 +22,14 @@ constexpr double kWk[8] = {0.022935322010529224963732008058970, 0.06309209262997
 constexpr double kWg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
                            0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
 
+// Scale of QUADPACK's estimate for a smooth integrand, resasc (s |K15 -
+// G7| / resasc)^1.5: the speed inside a span is analytic (or has a kink
+// where C' vanishes, where |K15 - G7| itself is the estimate), and the
+// Kronrod result's true error there is a power near 1.7 of the Gauss
+// rule's; QUADPACK's s = 200 asked for a hundred times the accuracy
+// requested on the spans of a circle.
+constexpr double kSmoothScale = 50.0;
+
 // Smallest relative tolerance honoured (100 ulps).
 constexpr double kTolFloor = 100.0 * 2.220446049250313e-16;
 
@@ -31,26 +39,70 @@ constexpr int kMaxDepth = 40;
 // Budget of integrand evaluations for one call (each panel costs 15).
 constexpr long kMaxEvals = 2000000;
 
+// The speed |C'(u)| on one knot span, for many u: the span's poles and the
+// reciprocals of the knot differences of de Boor's triangle are taken once,
+// so each evaluation is multiplications and additions and the one square
+// root (and, for a rational curve, one division by the weight).
+struct SpanSpeed {
+    int p = 0;
+    bool rational = false;
+    double t0 = 0.0;        // t[l]
+    double inv_span = 0.0;  // 1 / (t[l+1] - t[l])
+    splinecore::detail::V4 d0[splinecore::detail::kMaxOrder];
+    double lo[splinecore::detail::kMaxOrder][splinecore::detail::kMaxOrder];   // t[i] of level r, index j
+    double inv[splinecore::detail::kMaxOrder][splinecore::detail::kMaxOrder];  // 1 / (t[i+p+1-r] - t[i])
+
+    SpanSpeed(const Curve &c, int32_t l) {
+        p = c.k - 1;
+        rational = c.w != nullptr;
+        for (int j = 0; j <= p; ++j) d0[j] = c.pole(l - p + j);
+        for (int r = 1; r < p; ++r) {
+            for (int j = p; j >= r; --j) {
+                const int32_t i = l - p + j;
+                lo[r][j] = c.t[i];
+                inv[r][j] = 1.0 / (c.t[i + p + 1 - r] - c.t[i]);
+            }
+        }
+        t0 = c.t[l];
+        inv_span = 1.0 / (c.t[l + 1] - c.t[l]);
+    }
+
+    double operator()(double u) const {
+        using splinecore::detail::V4;
+        V4 d[splinecore::detail::kMaxOrder];
+        for (int j = 0; j <= p; ++j) d[j] = d0[j];
+        for (int r = 1; r < p; ++r) {
+            for (int j = p; j >= r; --j) d[j] = splinecore::detail::lerp(d[j - 1], d[j], (u - lo[r][j]) * inv[r][j]);
+        }
+        const V4 tan = (d[p] - d[p - 1]) * (static_cast<double>(p) * inv_span);
+        if (!rational) return tan.xyz().norm();
+        const V4 pt = splinecore::detail::lerp(d[p - 1], d[p], (u - t0) * inv_span);
+        const double w = pt.w;
+        const V3 geo = pt.xyz() / w;
+        return ((tan.xyz() - geo * tan.w) / w).norm();
+    }
+};
+
 struct Integrator {
-    const Curve &c;
-    int32_t span;
+    const SpanSpeed &speed;
     double rel_tol;
     long evals = 0;
     bool exhausted = false;
 
-    // K15 on [a, b] with QUADPACK's error estimate: |K15 - G7| scaled by
-    // (200 |K15 - G7| / resasc)^1.5 when that is below 1 (the Kronrod
-    // result is then far better than the difference suggests), and never
-    // below 50 ulps of the integral of |f|.
+    // K15 on [a, b] with its error estimate: |K15 - G7| (the error of the
+    // Gauss rule, which the Kronrod result beats by orders of magnitude on
+    // the smooth speed of a span), or resasc (s |K15 - G7| / resasc)^1.5
+    // with s = kSmoothScale where that is smaller, and never below 50 ulps
+    // of the integral of |f|.
     double panel(double a, double b, double *err) {
         const double h = 0.5 * (b - a), m = 0.5 * (a + b);
         double f1v[7], f2v[7];
-        const double fc = splinecore::detail::speed_on(c, span, m);
+        const double fc = speed(m);
         double k15 = fc * kWk[7], g7 = fc * kWg[3], kabs = std::fabs(k15);
         for (int j = 0; j < 7; ++j) {
             const double dx = h * kXk[j];
-            const double f1 = splinecore::detail::speed_on(c, span, m - dx);
-            const double f2 = splinecore::detail::speed_on(c, span, m + dx);
+            const double f1 = speed(m - dx);
+            const double f2 = speed(m + dx);
             f1v[j] = f1;
             f2v[j] = f2;
             k15 += kWk[j] * (f1 + f2);
@@ -65,8 +117,8 @@ struct Integrator {
         double e = std::fabs((k15 - g7) * h);
         asc *= ah;
         if (asc != 0.0 && e != 0.0) {
-            const double q = 200.0 * e / asc;
-            e = asc * std::fmin(1.0, q * std::sqrt(q));  // q^1.5 in correctly rounded operations
+            const double q = kSmoothScale * e / asc;
+            e = std::fmin(e, asc * q * std::sqrt(q));  // q^1.5 in correctly rounded operations
         }
         e = std::fmax(e, 50.0 * 2.220446049250313e-16 * kabs * ah);
         if (!std::isfinite(k15)) e = k15;  // NaN or infinite: not accepted below
@@ -111,7 +163,8 @@ bool length(const Curve &c, double a, double b, double rel_tol, double *out, lon
     for (int32_t l = c.k - 1; l < c.n; ++l) {
         const double lo = std::fmax(a, c.t[l]), hi = std::fmin(b, c.t[l + 1]);
         if (!(hi > lo)) continue;
-        Integrator in{c, l, rel_tol, evals};
+        const SpanSpeed sp(c, l);
+        Integrator in{sp, rel_tol, evals};
         double err = 0.0;
         const double whole = in.panel(lo, hi, &err);
         total += in.adapt(lo, hi, whole, err, 0);
@@ -124,7 +177,7 @@ bool length(const Curve &c, double a, double b, double rel_tol, double *out, lon
 }
 
 double rel_tolerance() {
-    const double t = BSparameters.arclen_tol;
+    const double t = BSgetpars()->arclen_tol;
     // The error estimate never drops below 50 ulps of a panel's value, so
     // a tolerance under 100 ulps (2.2e-14) asks for what rounding makes
     // unreachable: it counts as 100 ulps, the best the quadrature delivers.

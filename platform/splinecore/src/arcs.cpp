@@ -40,7 +40,7 @@ int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre, const
     const V3 c = c0 + n * (s - c0).dot(n);
     const V3 rs = s - c;
     const double r = rs.norm();
-    if (!(r > BSparameters.zero_length)) {
+    if (!(r > BSgetpars()->zero_length)) {
         *rc = BSDGENRAT;
         return 0;
     }
@@ -49,7 +49,7 @@ int16_t BSprepcarc(int32_t *rc, const Point3 *start, const Point3 *centre, const
     const V3 re = e - c;
     const double px = re.dot(ex), py = re.dot(ey);
     const double pe = km::hypot(px, py);
-    if (!(pe > BSparameters.zero_length) || !(pe > 64.0 * kEps * re.norm())) {
+    if (!(pe > BSgetpars()->zero_length) || !(pe > 64.0 * kEps * re.norm())) {
         *rc = BSDGENRAT;  // the end gives no direction about the axis
         return 0;
     }
@@ -121,7 +121,7 @@ int16_t BSarc3pts(int32_t *rc, const Point3 *p1, const Point3 *p2, const Point3 
     const V3 uv = u.cross(v);
     const double luv = uv.norm();
     const double scale = u.norm() * v.norm();
-    if (!(luv > 64.0 * kEps * scale) || !(luv > 0.0) || (a - b).norm() <= BSparameters.zero_length) {
+    if (!(luv > 64.0 * kEps * scale) || !(luv > 0.0) || (a - b).norm() <= BSgetpars()->zero_length) {
         *rc = BSDGENRAT;  // collinear or coincident points give no circle
         return 0;
     }

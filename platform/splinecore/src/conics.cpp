@@ -213,7 +213,7 @@ void BSconicprp(const BspCurve *curve, int32_t *kind, Point3 *centre, double *se
         return;
     }
     const Curve c = Curve::of(*curve);
-    const double tol = BSparameters.dist_tol;
+    const double tol = BSgetpars()->dist_tol;
     SpanConic first;
     bool have = false;
     double lo = 0.0, hi = 0.0;

@@ -96,7 +96,7 @@ double knot_tolerance(const Curve &c) {
     // any parameter).
     const double lo = 64.0 * 2.220446049250313e-16 * std::fmax(scale, range);
     const double hi = 1e-6 * range;
-    double tol = speed > 0.0 ? BSparameters.dist_tol / speed : hi;
+    double tol = speed > 0.0 ? BSgetpars()->dist_tol / speed : hi;
     if (!(tol <= hi)) tol = hi;
     if (tol < lo) tol = lo;
     return tol;
@@ -580,7 +580,7 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
         }
     }
     const V3 end1 = a0.geo(a0.n - 1), start2 = b0.geo(0);
-    if (!((end1 - start2).norm() <= BSparameters.dist_tol)) {
+    if (!((end1 - start2).norm() <= BSgetpars()->dist_tol)) {
         release();
         *rc = BSNOTMEET;
         return 0;
@@ -635,7 +635,7 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
     result->boundary_count = 0;
     const Curve rc_view = Curve::of(*result);
     result->is_closed = (rc_view.geo(0) - rc_view.geo(result->pole_count - 1)).norm() <=
-                                BSparameters.dist_tol
+                                BSgetpars()->dist_tol
                             ? 1
                             : 0;
     int32_t kind = 0, prc = 0;

@@ -17,7 +17,7 @@ constexpr double kEps = 2.220446049250313e-16;
 // A length that counts as zero: below the kernel's zero length, or below
 // 64 ulps of the magnitude it was formed from.
 bool negligible(double len, double scale) {
-    return !(len > BSparameters.zero_length) || !(len > 64.0 * kEps * scale);
+    return !(len > BSgetpars()->zero_length) || !(len > 64.0 * kEps * scale);
 }
 
 V3 row(const double *f, int i) { return {f[3 * i], f[3 * i + 1], f[3 * i + 2]}; }

@@ -12,9 +12,9 @@
 // exact power of two (within one and a half units); pow(x, y) is
 // exp(y log x), within a few units while |y log x| stays moderate, which is
 // all the kernel asks of it. sin, cos and tan reduce their argument by
-// pi / 2 in three parts, exact for |x| below about 1.6e6; beyond that (no
-// angle of the kernel comes near it) the reduction loses accuracy but stays
-// the same on every platform.
+// pi / 2 in three parts below 2^20 pi / 2 (about 1.6e6) and against a table
+// of the bits of 2 / pi beyond, so the reduction is accurate for every
+// finite argument.
 #ifndef SPLINECORE_SRC_KMATH_HPP
 #define SPLINECORE_SRC_KMATH_HPP
 
@@ -185,19 +185,107 @@ inline double tan_kernel(double x, double y, bool odd) noexcept {
     return t + a * (s + t * v);
 }
 
+// |x| = n pi/2 + (y0 + y1) for a finite |x| of any size, |y0 + y1| <= pi/4;
+// n modulo 4 returned. |x| = m 2^e with m a 53-bit integer; only the bits
+// of 2 / pi from the one of weight 2^(1-e) on count (the earlier ones make
+// a multiple of 4 quarter turns), and a window of 224 of them leaves the
+// fraction of a quarter turn good to 2^-138, far below the closest a double
+// comes to a multiple of pi / 2 (about 2^-61).
+inline int reduce_half_pi_large(double ax, double &y0, double &y1) noexcept {
+    constexpr uint32_t kTwoOverPi[] = {
+        0xa2f9836eu, 0x4e441529u, 0xfc2757d1u, 0xf534ddc0u, 0xdb629599u, 0x3c439041u, 0xfe5163abu, 0xdebbc561u,
+        0xb7246e3au, 0x424dd2e0u, 0x06492eeau, 0x09d1921cu, 0xfe1deb1cu, 0xb129a73eu, 0xe88235f5u, 0x2ebb4484u,
+        0xe99c7026u, 0xb45f7e41u, 0x3991d639u, 0x835339f4u, 0x9c845f8bu, 0xbdf9283bu, 0x1ff897ffu, 0xde05980fu,
+        0xef2f118bu, 0x5a0a6d1fu, 0x6d367ecfu, 0x27cb09b7u, 0x4f463f66u, 0x9e5fea2du, 0x7527bac7u, 0xebe5f17bu,
+        0x3d0739f7u, 0x8a5292eau, 0x6bfb5fb1u, 0x1f8d5d08u, 0x56033046u};  // bits 1..1184 of 2 / pi
+    constexpr int K = 7;                                        // window limbs of 32 bits
+    constexpr double pio2_hi = 0x1.921fb54442d18p+0, pio2_lo = 0x1.1a62633145c07p-54;
+    const uint64_t u = bits::of(ax);
+    const uint64_t m = (u & 0x000fffffffffffffull) | (1ull << 52);
+    const int e = static_cast<int>(u >> 52) - 1075;  // ax = m 2^e, -32 <= e <= 971 here
+    const int q = e >= 2 ? (e - 2) / 32 : 0;          // first limb holding a bit that counts
+    const int frac_bits = 32 * (q + K) - e;            // m W / 2^frac_bits = ax 2 / pi (mod 4)
+    // P = m W, little-endian limbs of 32 bits.
+    uint32_t p[K + 2] = {};
+    const uint64_t ml[2] = {m & 0xffffffffull, m >> 32};
+    for (int j = 0; j < K; ++j) {
+        const uint64_t w = kTwoOverPi[q + K - 1 - j];
+        uint64_t carry = 0;
+        for (int i = 0; i < 2; ++i) {
+            const uint64_t t = w * ml[i] + p[i + j] + carry;
+            p[i + j] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+        p[j + 2] = static_cast<uint32_t>(carry);
+    }
+    auto bits32 = [&p](int low) {  // bits low .. low + 31 of P
+        const int limb = low / 32, sh = low % 32;
+        uint32_t v = p[limb] >> sh;
+        if (sh != 0) v |= p[limb + 1] << (32 - sh);
+        return v;
+    };
+    int n = static_cast<int>(bits32(frac_bits) & 3u);
+    uint32_t a[5];  // the fraction of a quarter turn, 160 bits, most significant first
+    for (int k = 0; k < 5; ++k) a[k] = bits32(frac_bits - 32 * (k + 1));
+    double sign = 1.0;
+    if ((a[0] & 0x80000000u) != 0) {  // past half a quarter turn: count it, keep 1 - fraction
+        n = (n + 1) & 3;
+        sign = -1.0;
+        uint64_t carry = 1;
+        for (int k = 4; k >= 0; --k) {
+            const uint64_t t = static_cast<uint64_t>(static_cast<uint32_t>(~a[k])) + carry;
+            a[k] = static_cast<uint32_t>(t);
+            carry = t >> 32;
+        }
+    }
+    int k0 = 0;
+    while (k0 < 5 && a[k0] == 0) ++k0;
+    double hi = 0.0, lo = 0.0;
+    if (k0 < 5) {
+        hi = static_cast<double>(a[k0]) * bits::pow2(-32 * (k0 + 1));
+        if (k0 + 1 < 5) {
+            const double next = static_cast<double>(a[k0 + 1]) * bits::pow2(-32 * (k0 + 2));
+            const double s = hi + next;
+            lo = (hi - s) + next;
+            hi = s;
+            for (int k = k0 + 2; k < 5; ++k) lo += static_cast<double>(a[k]) * bits::pow2(-32 * (k + 1));
+        }
+    }
+    // (hi + lo) pi / 2 in two parts.
+    const double ph = hi * pio2_hi;
+    const double pe = product_error(hi, pio2_hi, ph) + (hi * pio2_lo + lo * pio2_hi);
+    y0 = ph + pe;
+    y1 = (ph - y0) + pe;
+    y0 *= sign;
+    y1 *= sign;
+    return n;
+}
+
 // x = n pi/2 + (y0 + y1), |y0 + y1| <= pi/4 (about); n modulo 4 returned.
 inline int reduce_half_pi(double x, double &y0, double &y1) noexcept {
     constexpr double invpio2 = 6.36619772367581382433e-01;
     constexpr double pio2_1 = 1.57079632673412561417e+00, pio2_1t = 6.07710050650619224932e-11;
     constexpr double pio2_2 = 6.07710050630396597660e-11, pio2_2t = 2.02226624879595063154e-21;
     constexpr double pio2_3 = 2.02226624871116645580e-21, pio2_3t = 8.47842766036889956997e-32;
+    // From here on the quarter-turn count would pass 2^20: the table instead.
+    constexpr double kLargeReduction = 1647099.0;
     const double ax = std::fabs(x);
     if (ax <= 0.7853981633974483) {
         y0 = x;
         y1 = 0.0;
         return 0;
     }
-    // Whole quarter turns, counted in a double (exact below 2^53).
+    if (ax >= kLargeReduction) {
+        const int n = reduce_half_pi_large(ax, y0, y1);
+        if (x < 0.0) {
+            y0 = -y0;
+            y1 = -y1;
+            return (4 - n) & 3;
+        }
+        return n;
+    }
+    // Whole quarter turns, at most 2^20 of them, so fn pio2_k is exact (each
+    // part of pi / 2 carries 33 bits).
     const double fn = std::floor(ax * invpio2 + 0.5);
     double r = ax - fn * pio2_1;
     double w = fn * pio2_1t;

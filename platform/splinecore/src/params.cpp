@@ -1,6 +1,15 @@
 // The kernel's tolerance record and the two routines that change it.
+//
+// The exported record belongs to the thread that loaded the kernel: its
+// changes go to BSparameters itself, as every reader at a fixed offset
+// expects. Any other thread that changes a value gets a record of its own,
+// copied from BSparameters at its first change; from then on the kernel's
+// accessor BSgetpars() gives that thread its own record, and its changes
+// never reach other threads. A thread that changes nothing reads the
+// exported record.
 #include <cmath>
 #include <cstddef>
+#include <thread>
 
 #include "splinecore/splinecore.h"
 
@@ -23,7 +32,23 @@ constexpr BSparametersRec kDefaults = [] {
     return p;
 }();
 
-double *slot(int32_t number) { return reinterpret_cast<double *>(&BSparameters) + number; }
+// The thread that ran the kernel's static initialisation (the loading thread).
+const std::thread::id g_owner = std::this_thread::get_id();
+
+thread_local BSparametersRec t_own{};
+thread_local bool t_has_own = false;
+
+// The record the calling thread's changes go to.
+BSparametersRec &writable() {
+    if (std::this_thread::get_id() == g_owner) return BSparameters;
+    if (!t_has_own) {
+        t_own = BSparameters;
+        t_has_own = true;
+    }
+    return t_own;
+}
+
+double *slot(BSparametersRec &rec, int32_t number) { return reinterpret_cast<double *>(&rec) + number; }
 
 }  // namespace
 
@@ -31,13 +56,15 @@ extern "C" {
 
 BSparametersRec BSparameters = kDefaults;
 
+const BSparametersRec *BSgetpars(void) { return t_has_own ? &t_own : &BSparameters; }
+
 void BSchangepar(int32_t *rc, int32_t number, double value) {
     *rc = BSSUCC;
     if (number < 0 || number >= BSPAR_COUNT || !std::isfinite(value) || value < 0.0) {
         *rc = BSINARG;
         return;
     }
-    *slot(number) = value;
+    *slot(writable(), number) = value;
 }
 
 void BSchgdeppar(double value, int32_t *rc) {
@@ -46,9 +73,9 @@ void BSchgdeppar(double value, int32_t *rc) {
         *rc = BSINARG;
         return;
     }
-    BSparameters.dist_tol = value;
+    writable().dist_tol = value;
 }
 
-void BSresetpars(void) { BSparameters = kDefaults; }
+void BSresetpars(void) { writable() = kDefaults; }
 
 }  // extern "C"

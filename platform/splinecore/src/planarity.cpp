@@ -30,7 +30,7 @@ void BSptlnplan(int32_t count, int16_t rational, const Point3 *points, const dou
             return;
         }
     }
-    const double tol = BSparameters.dist_tol;
+    const double tol = BSgetpars()->dist_tol;
     const V3 p0 = at(0);
     // The point farthest from the first.
     int32_t ia = 0;

@@ -3,9 +3,16 @@
 // classification of the converged approximations into real roots and
 // conjugate pairs.
 //
-// Work is done in long double on coefficients scaled by a power of two
-// (exact), so no evaluation overflows: for |z| <= 1 the polynomial is
-// evaluated directly, for |z| > 1 through its reversal in 1/z. Starting
+// Work is done in double on a polynomial scaled by powers of two (exact):
+// the variable x = s y with s a power of two near the geometric mean of the
+// root moduli, then the coefficients by a power of two near the largest, so
+// that every coefficient keeps its value and no evaluation overflows. For
+// |z| <= 1 the polynomial is evaluated directly, for |z| > 1 through its
+// reversal in 1/z. The iteration runs in plain double; the last sweeps and
+// the polishing of multiple roots evaluate p by compensated Horner (the
+// rounding error of each step recovered exactly and summed), which gives p
+// as accurately as twice the precision would, with the same rounding on
+// every platform (SSE2 doubles only, no extended precision). Starting
 // points lie on the circles of the Newton polygon of the coefficients, which
 // keeps the iteration well behaved when the coefficients span hundreds of
 // orders of magnitude.
@@ -18,13 +25,11 @@
 
 namespace {
 
-using ld = long double;
 namespace km = splinecore::detail::km;
 
-// A complex number in long double with plain arithmetic: the range of long
-// double holds every product and quotient of double-range values, so the
-// scaling of the library's complex division (a call per division) is not
-// needed.
+// A complex number with plain arithmetic: the scaled polynomial keeps every
+// approximation far inside the range of double, so the scaling of the
+// library's complex division (a call per division) is not needed.
 template <class T>
 struct Cx {
     T re = 0, im = 0;
@@ -44,105 +49,249 @@ struct Cx {
     Cx &operator-=(Cx b) { return *this = *this - b; }
     friend bool operator==(Cx a, Cx b) { return a.re == b.re && a.im == b.im; }
 };
-using cld = Cx<ld>;
+using cx = Cx<double>;
 template <class T>
 T cabs(Cx<T> z) {
     return std::sqrt(z.re * z.re + z.im * z.im);
 }
-cld cconj(cld z) { return {z.re, -z.im}; }
+cx cconj(cx z) { return {z.re, -z.im}; }
 
 constexpr int kMaxDegree = BSRPOLY_MAX_DEGREE;
 // Aberth sweeps before giving up; the iteration converges cubically for
 // simple roots and linearly for multiple ones, so a few hundred sweeps cover
 // every degree up to 20 with a wide margin.
 constexpr int kMaxSweeps = 500;
-constexpr ld kEps = std::numeric_limits<ld>::epsilon();
+constexpr double kEps = std::numeric_limits<double>::epsilon();
 // Multiple of the evaluation error bound under which |p(z)| counts as zero.
-constexpr ld kResidualFactor = 4.0L;
+constexpr double kResidualFactor = 4.0;
 // Safety factor on the Newton inclusion radius n |p / p'| used to decide
 // whether an approximation may stand for a real root.
-constexpr ld kInclusionFactor = 2.0L;
-// Starting radii inside this range let the iteration run in double first
-// (squared moduli stay far from overflow and underflow).
-constexpr ld kDoubleSafe = 1e60L;
+constexpr double kInclusionFactor = 2.0;
+// Largest binary exponent of the root scaling s: |log2 s| stays below it so
+// that s^n and the scaled coefficients stay finite and normal.
+constexpr int kMaxScaleExp = 1000;
+// An approximation needs no refinement when one rounding of each term of p
+// there (eps times the sum of the terms' moduli), divided by |p'|, moves
+// its root by at most this many roundings of it: a more accurate p would
+// move it by about that much.
+constexpr double kSettled = 2.0;
+// Relative step of the compensated refinement after which the next step
+// would be below one rounding (cubic convergence from a step of 1e-8 leaves
+// an error near 1e-24 times the root separation's inverse square).
+constexpr double kCubicDone = 1e-8;
+// Least binary exponent (in the sense of exponent_of) of a normal double:
+// a scaled coefficient below it would be subnormal or zero.
+constexpr int kMinNormalExp = -1021;
 
-template <class T>
-struct EvalT {
-    Cx<T> corr;   // Newton correction p / p'
-    T radius;     // inclusion radius: a root lies within it of z
-    bool tiny;    // |p(z)| is at the level of one rounding of its terms
-    bool noise;   // |p(z)| is below the rigorous rounding-error bound
+struct Eval {
+    cx num, den;    // the Newton correction p / p' as num / den
+    double shift2;  // (eps sum |c_i z^i| / |p'|)^2: how far one rounding of
+                    // each term moves the root, squared
+    double radius;  // inclusion radius: a root lies within it of z
+                    // (compensated evaluation only)
+    double reach;   // Newton radius n |p / p'| (p' as computed): the extent
+                    // of z's own root, finite where radius cannot be bounded
+                    // (compensated evaluation only)
+    bool tiny;      // |p(z)| is at the level of one rounding of its terms
+    bool noise;     // |p(z)| is below the rigorous rounding-error bound
 };
-using Eval = EvalT<ld>;
 
-// p(z) with p'(z), the Newton correction, the rounding bound and the
-// inclusion radius. c holds n + 1 coefficients, lowest power first.
-template <class T>
-EvalT<T> evaluate(const T *c, int n, Cx<T> z) {
-    using C = Cx<T>;
-    constexpr T eps = std::numeric_limits<T>::epsilon();
-    const T one = 1, zero = 0, nn = static_cast<T>(n);
-    const T res = static_cast<T>(kResidualFactor) * static_cast<T>(2 * n + 1) * eps;
-    const T inc = static_cast<T>(kInclusionFactor) * nn;
-    EvalT<T> e{};
-    const T az = cabs(z);
-    if (az <= one) {
-        C p = c[n], dp = zero;
-        T bound = std::fabs(c[n]);
+// p / q with one division.
+inline cx quotient(cx p, cx q) noexcept {
+    const double inv = 1.0 / (q.re * q.re + q.im * q.im);
+    return {(p.re * q.re + p.im * q.im) * inv, (p.im * q.re - p.re * q.im) * inv};
+}
+
+// p(z) with p'(z) in plain Horner: the Newton correction and the rounding
+// tests of the iteration, all on squared moduli (no square root but |z|).
+// c holds n + 1 coefficients, lowest power first.
+Eval evaluate(const double *c, int n, cx z) {
+    const double res = kResidualFactor * static_cast<double>(2 * n + 1) * kEps;
+    Eval e{};
+    const double az2 = z.re * z.re + z.im * z.im;
+    const double az = std::sqrt(az2);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (az2 <= 1.0) {
+        cx p = c[n], dp = 0.0;
+        double bound = std::fabs(c[n]);
         for (int i = n - 1; i >= 0; --i) {
             dp = dp * z + p;
             p = p * z + c[i];
             bound = bound * az + std::fabs(c[i]);
         }
-        const T err = res * bound;
-        const T ap = cabs(p);
-        e.tiny = ap <= eps * bound;
-        e.noise = ap <= err;
-        e.corr = (dp == C(zero)) ? C(zero) : p / dp;
-        const T adp = cabs(dp);
-        e.radius = adp > zero ? inc * (ap + err) / adp : std::numeric_limits<T>::infinity();
+        const double ap2 = p.re * p.re + p.im * p.im;
+        const double err = res * bound, one = kEps * bound;
+        e.tiny = ap2 <= one * one;
+        e.noise = ap2 <= err * err;
+        const double adp2 = dp.re * dp.re + dp.im * dp.im;
+        e.num = p;
+        e.den = dp;
+        e.shift2 = adp2 > 0.0 ? one * one / adp2 : inf;
         return e;
     }
     // Reversed form: p(z) = z^n q(y), y = 1/z, q(y) = sum c[n-i] y^i.
-    const C y = C(one) / z;
-    const T ay = one / az;
-    C q = c[0], dq = zero;
-    T bound = std::fabs(c[0]);
+    const cx y(z.re / az2, -z.im / az2);
+    const double ay = 1.0 / az;
+    cx q = c[0], dq = 0.0;
+    double bound = std::fabs(c[0]);
     for (int i = 1; i <= n; ++i) {
         dq = dq * y + q;
         q = q * y + c[i];
         bound = bound * ay + std::fabs(c[i]);
     }
-    const T err = res * bound;
-    const T aq = cabs(q);
-    e.tiny = aq <= eps * bound;
-    e.noise = aq <= err;
+    const double aq2 = q.re * q.re + q.im * q.im;
+    const double err = res * bound, one = kEps * bound;
+    e.tiny = aq2 <= one * one;
+    e.noise = aq2 <= err * err;
     // p'(z) = z^(n-1) (n q - y q'), so p / p' = z q / (n q - y q').
-    const C den = C(nn) * q - y * dq;
-    e.corr = (den == C(zero)) ? C(zero) : z * q / den;
-    const T aden = cabs(den);
-    e.radius = aden > zero ? inc * az * (aq + err) / aden : std::numeric_limits<T>::infinity();
+    const cx den = cx(static_cast<double>(n)) * q - y * dq;
+    const double aden2 = den.re * den.re + den.im * den.im;
+    e.num = z * q;
+    e.den = den;
+    e.shift2 = aden2 > 0.0 ? one * one * az2 / aden2 : inf;
     return e;
 }
 
-// e^x in long double for |x| beyond the range of double: 2^k e^(x - k ln 2)
-// with the power of two applied exactly.
-ld big_exp(double x) {
-    constexpr double kLn2Hi = 6.93147180369123816490e-01, kLn2Lo = 1.90821492927058770002e-10;
-    const double k = std::floor(x * 1.44269504088896338700 + 0.5);
-    const double rem = (x - k * kLn2Hi) - k * kLn2Lo;
-    return std::ldexp(static_cast<ld>(km::exp(rem)), static_cast<int>(k));
+// The inclusion radius 2 n (|p| + err) / (|p'| - err') and the Newton
+// radius 2 n (|p| + err) / |p'| from plain Horner, with err and err' its
+// rounding bounds for p and p'. Enough to classify an approximation whose
+// root the plain evaluation already pins to a few roundings.
+void plain_radii(const double *c, int n, cx z, Eval *e) {
+    const double g = kResidualFactor * static_cast<double>(2 * n + 1) * kEps;
+    const double inc = kInclusionFactor * static_cast<double>(n);
+    const double az = cabs(z);
+    const bool direct = az <= 1.0;
+    const cx y = direct ? z : cx(z.re / (az * az), -z.im / (az * az));
+    const double ay = direct ? az : 1.0 / az;
+    cx q = direct ? c[n] : c[0], dq = 0.0;
+    double bound = std::fabs(q.re), dbound = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const double ck = direct ? c[n - k] : c[k];
+        dq = dq * y + q;
+        dbound = dbound * ay + bound;
+        q = q * y + ck;
+        bound = bound * ay + std::fabs(ck);
+    }
+    const double aq = cabs(q), err = g * bound, rd = g * dbound;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (direct) {
+        const double adq = cabs(dq);
+        e->radius = adq - rd > 0.0 ? inc * (aq + err) / (adq - rd) : inf;
+        e->reach = adq > 0.0 ? inc * (aq + err) / adq : inf;
+        return;
+    }
+    const double nn = static_cast<double>(n);
+    const double aden = cabs(cx(nn) * q - y * dq);
+    const double low = aden - nn * err - ay * rd;
+    e->radius = low > 0.0 ? inc * az * (aq + err) / low : inf;
+    e->reach = aden > 0.0 ? inc * az * (aq + err) / aden : inf;
+}
+
+// a + b = s + t exactly (Knuth's two-sum); returns t.
+inline double sum_error(double a, double b, double s) noexcept {
+    const double bb = s - a;
+    return (a - (s - bb)) + (b - bb);
+}
+
+// One step q * z + c of complex Horner with its rounding error recovered
+// exactly: the new q, and the error added to *e (real and imaginary).
+inline cx horner_step(cx q, cx z, cx c, cx *e) noexcept {
+    const double t1 = q.re * z.re, t2 = q.im * z.im, t3 = q.re * z.im, t4 = q.im * z.re;
+    const double e1 = km::product_error(q.re, z.re, t1), e2 = km::product_error(q.im, z.im, t2);
+    const double e3 = km::product_error(q.re, z.im, t3), e4 = km::product_error(q.im, z.re, t4);
+    const double r1 = t1 - t2, er1 = sum_error(t1, -t2, r1);
+    const double r = r1 + c.re, er2 = sum_error(r1, c.re, r);
+    const double i1 = t3 + t4, ei1 = sum_error(t3, t4, i1);
+    const double im = i1 + c.im, ei2 = sum_error(i1, c.im, im);
+    *e = {e->re + ((e1 - e2) + (er1 + er2)), e->im + ((e3 + e4) + (ei1 + ei2))};
+    return {r, im};
+}
+
+// p(z) and p'(z) by compensated Horner: the rounding errors of every step
+// are propagated by a second Horner recurrence and added at the end, so p
+// and p' are as accurate as evaluation in twice the precision would make
+// them (near a multiple root p' is tiny and all rounding in plain Horner).
+// The rounding bound is that of the compensated sum: one rounding of p plus
+// the square of the plain bound. Without kExactDerivative p' is taken by
+// plain Horner (enough for a Newton correction, cheaper by half).
+template <bool kExactDerivative>
+Eval evaluate_comp(const double *c, int n, cx z) {
+    const double eps = kEps, nn = static_cast<double>(n);
+    const double g = static_cast<double>(4 * n + 2) * eps;
+    const double res = kResidualFactor * g * g;
+    const double inc = kInclusionFactor * nn;
+    Eval e{};
+    const double az = cabs(z);
+    const bool direct = az <= 1.0;
+    const cx y = direct ? z : cx(1.0) / z;
+    const double ay = direct ? az : 1.0 / az;
+    cx q = direct ? c[n] : c[0], dq = 0.0, err = 0.0, derr = 0.0;
+    double bound = std::fabs(direct ? c[n] : c[0]), dbound = 0.0;
+    for (int k = 1; k <= n; ++k) {
+        const double ck = direct ? c[n - k] : c[k];
+        if (kExactDerivative) {
+            cx dlocal = 0.0;
+            dq = horner_step(dq, y, q, &dlocal);
+            derr = derr * y + (dlocal + err);
+        } else {
+            dq = dq * y + q;
+        }
+        dbound = dbound * ay + bound;
+        cx local = 0.0;
+        q = horner_step(q, y, cx(ck), &local);
+        err = err * y + local;
+        bound = bound * ay + std::fabs(ck);
+    }
+    dq = dq + derr;
+    q = q + err;
+    const double aq = cabs(q);
+    const double rb = res * bound + 2.0 * eps * aq;
+    // The derivative's rounding bound: the inclusion radius needs a lower
+    // bound on |p'|.
+    const double rd = kExactDerivative ? kResidualFactor * g * g * dbound + 2.0 * eps * cabs(dq)
+                                       : kResidualFactor * g * dbound;
+    e.tiny = aq <= eps * eps * bound;
+    e.noise = aq <= rb;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    if (direct) {
+        e.num = q;
+        e.den = dq;
+        const double low = cabs(dq) - rd;
+        e.radius = low > 0.0 ? inc * (aq + rb) / low : inf;
+        e.reach = cabs(dq) > 0.0 ? inc * (aq + rb) / cabs(dq) : inf;
+        return e;
+    }
+    const cx den = cx(nn) * q - y * dq;
+    e.num = z * q;
+    e.den = den;
+    const double low = cabs(den) - nn * rb - ay * rd;
+    e.radius = low > 0.0 ? inc * az * (aq + rb) / low : inf;
+    e.reach = cabs(den) > 0.0 ? inc * az * (aq + rb) / cabs(den) : inf;
+    return e;
+}
+
+// log2 |x| for a finite non-zero x to within 0.09: the binary exponent and
+// a linear interpolation of the mantissa. Starting points need no more.
+inline double rough_log2(double x) noexcept {
+    const int e = km::exponent_of(x);
+    return static_cast<double>(e - 1) + (2.0 * km::scale2(std::fabs(x), -e) - 1.0);
+}
+
+// 2^t for |t| < 1000 within 6%: the inverse of rough_log2.
+inline double rough_exp2(double t) noexcept {
+    const double f = std::floor(t);
+    return km::scale2(1.0 + (t - f), static_cast<int>(f));
 }
 
 // Starting points on the circles of the Newton polygon (upper convex hull
-// of the points (i, log|c_i|)); c[0] and c[n] are non-zero.
-void start_points(const double *c, int n, cld *z) {
-    // Starting points need no precision: the logarithms, radii and angles
-    // are formed in double (fast), a radius only in long double when it
-    // lies outside the range of double.
+// of the points (i, log|c_i|)); c[0] and c[n] are non-zero. On a circle of
+// m points the angles are 2 pi j / m plus an offset, taken by rotation from
+// one sine and cosine. False when a circle's radius lies outside the range
+// of double.
+bool start_points(const double *c, int n, cx *z) {
     double lg[kMaxDegree + 1];
     for (int i = 0; i <= n; ++i) {
-        lg[i] = c[i] != 0.0 ? km::log(std::fabs(c[i])) : -std::numeric_limits<double>::infinity();
+        lg[i] = c[i] != 0.0 ? rough_log2(c[i]) : -std::numeric_limits<double>::infinity();
     }
     int hull[kMaxDegree + 1];
     int h = 0;
@@ -162,57 +311,91 @@ void start_points(const double *c, int n, cld *z) {
         hull[h++] = i;
     }
     constexpr double two_pi = 6.283185307179586;
-    constexpr double kOffset = 0.7;  // breaks the symmetry about the real axis
-    constexpr double kMaxLog = 700.0;  // exp stays finite in double below it
+    constexpr double kOffset = 0.7;     // breaks the symmetry about the real axis
+    constexpr double kMaxLog2 = 1000.0;  // 2^t stays finite and normal below it
     int k = 0;
     for (int s = 0; s + 1 < h; ++s) {
         const int a = hull[s], b = hull[s + 1];
         const int m = b - a;
         const double lr = (lg[a] - lg[b]) / static_cast<double>(m);
-        const ld r = std::fabs(lr) < kMaxLog ? static_cast<ld>(km::exp(lr)) : big_exp(lr);
+        if (!(std::fabs(lr) < kMaxLog2)) return false;
+        const double r = rough_exp2(lr);
+        const double a0 = two_pi * static_cast<double>(a) / static_cast<double>(n) + kOffset;
+        const double da = two_pi / static_cast<double>(m);
+        const double cd = km::cos(da), sd = km::sin(da);
+        double cr = r * km::cos(a0), ci = r * km::sin(a0);
         for (int j = 0; j < m; ++j) {
-            const double ang = two_pi * static_cast<double>(j) / static_cast<double>(m) +
-                               two_pi * static_cast<double>(a) / static_cast<double>(n) + kOffset;
-            z[k++] = cld(r * static_cast<ld>(km::cos(ang)), r * static_cast<ld>(km::sin(ang)));
+            z[k++] = cx(cr, ci);
+            const double t = cr * cd - ci * sd;
+            ci = cr * sd + ci * cd;
+            cr = t;
         }
     }
+    return true;
 }
 
-// Aberth-Ehrlich iteration in Gauss-Seidel form on the scalar type T.
+// Aberth-Ehrlich iteration in Gauss-Seidel form, p evaluated by ev (plain
+// or compensated), at most `sweeps` sweeps, on the approximations whose
+// settled[i] is false. An approximation whose step falls below one rounding
+// of it is settled (settled[i] becomes true) when the evaluation's own
+// inclusion radius pins its root to a few roundings of it; one that stops
+// in the evaluation's rounding noise is left unsettled, for a more accurate
+// evaluation to go on with. With `seen` and `moved`, each approximation's
+// last evaluation and the length of the step taken after it are kept. A
+// step shorter than `done` times |z| ends the
+// iteration for z: eps for the plain evaluation; with the compensated one,
+// which starts from converged points where the iteration converges
+// cubically, a step of kCubicDone leaves an error far below one rounding.
 // Returns false when an approximation stops being finite.
-template <class T>
-bool aberth(const T *c, int n, Cx<T> *z) {
-    using C = Cx<T>;
-    constexpr T eps = std::numeric_limits<T>::epsilon();
-    bool frozen[kMaxDegree] = {};
-    T last[kMaxDegree];
-    for (int i = 0; i < n; ++i) last[i] = std::numeric_limits<T>::infinity();
-    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+template <class Ev>
+bool aberth(int n, cx *z, int sweeps, double done, bool *settled, Ev ev, Eval *seen = nullptr,
+            double *moved = nullptr) {
+    bool frozen[kMaxDegree];
+    double last[kMaxDegree];  // squared modulus of the previous step
+    for (int i = 0; i < n; ++i) {
+        frozen[i] = settled[i];
+        last[i] = std::numeric_limits<double>::infinity();
+    }
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
         int active = 0;
         for (int i = 0; i < n; ++i) {
             if (frozen[i]) continue;
-            const EvalT<T> e = evaluate(c, n, z[i]);
+            const Eval e = ev(z[i]);
+            if (seen != nullptr) {
+                seen[i] = e;
+                moved[i] = 0.0;
+            }
             if (e.tiny) {
                 frozen[i] = true;
                 continue;
             }
-            C sum = T(0);
+            // sum of 1 / (z_i - z_j): conj(d) / |d|^2 with one division.
+            double sr = 0.0, si = 0.0;
             for (int j = 0; j < n; ++j) {
-                if (j != i) sum += C(T(1)) / (z[i] - z[j]);
+                if (j == i) continue;
+                const double dr = z[i].re - z[j].re, di = z[i].im - z[j].im;
+                const double inv = 1.0 / (dr * dr + di * di);
+                sr += dr * inv;
+                si -= di * inv;
             }
-            const C step = e.corr / (C(T(1)) - e.corr * sum);
-            const T as = cabs(step);
+            // The Aberth step N / (1 - N S) with N = num / den, as one
+            // quotient num / (den - num S); no step where p' vanishes.
+            const cx step = e.den == cx(0.0) ? cx(0.0) : quotient(e.num, e.den - e.num * cx(sr, si));
+            const double as2 = step.re * step.re + step.im * step.im;
             // Inside the rounding noise a step that does not halve the
             // previous one makes no progress: keep the better point.
-            if (e.noise && as > T(0.5) * last[i]) {
+            if (e.noise && as2 > 0.25 * last[i]) {
                 frozen[i] = true;
                 continue;
             }
-            last[i] = as;
+            last[i] = as2;
             z[i] -= step;
+            if (moved != nullptr) moved[i] = std::sqrt(as2);
             if (!std::isfinite(z[i].real()) || !std::isfinite(z[i].imag())) return false;
-            if (as <= eps * cabs(z[i])) {
+            const double az2 = z[i].re * z[i].re + z[i].im * z[i].im;
+            if (as2 <= done * done * az2) {
                 frozen[i] = true;
+                settled[i] = e.shift2 <= kSettled * kSettled * kEps * kEps * az2;
             } else {
                 ++active;
             }
@@ -223,29 +406,40 @@ bool aberth(const T *c, int n, Cx<T> *z) {
 }
 
 // Newton's iteration on the (m-1)-th derivative of p from *x: converges
-// quadratically to a real root of multiplicity m. False when the iteration
-// leaves the safe range or fails to settle.
-bool polish_multiple(const ld *c, int n, int m, ld *x) {
-    ld d[kMaxDegree + 1];
+// quadratically to a real root of multiplicity m. The derivative's
+// coefficients are kept as exact sums hi + lo (the products by the
+// factorial factors' rounding recovered), and its value is taken by
+// compensated Horner, so the iteration sees the derivative as accurately as
+// twice the precision would. False when the iteration leaves the safe range.
+bool polish_multiple(const double *c, int n, int m, double *x) {
+    double dh[kMaxDegree + 1], dl[kMaxDegree + 1];
     const int nd = n - (m - 1);
     for (int j = 0; j <= nd; ++j) {
-        ld f = 1.0L;
-        for (int t = j + 1; t <= j + m - 1; ++t) f *= static_cast<ld>(t);
-        d[j] = c[j + m - 1] * f;
+        double f = 1.0;  // (j+1) ... (j+m-1), exact up to multiplicity 17
+        for (int t = j + 1; t <= j + m - 1; ++t) f *= static_cast<double>(t);
+        dh[j] = c[j + m - 1] * f;
+        dl[j] = km::product_error(c[j + m - 1], f, dh[j]);
     }
     constexpr int kSteps = 16;
     for (int it = 0; it < kSteps; ++it) {
-        ld q = d[nd], dq = 0.0L;
+        const double v = *x;
+        double q = dh[nd], eq = dl[nd], dq = 0.0;
         for (int j = nd - 1; j >= 0; --j) {
-            dq = dq * *x + q;
-            q = q * *x + d[j];
+            dq = dq * v + q;
+            const double t = q * v;
+            const double et = km::product_error(q, v, t);
+            const double r = t + dh[j];
+            const double er = sum_error(t, dh[j], r);
+            eq = eq * v + (et + er + dl[j]);
+            q = r;
         }
+        q += eq;
         if (!std::isfinite(q) || !std::isfinite(dq)) return false;
-        if (dq == 0.0L) return q == 0.0L;
-        const ld step = q / dq;
+        if (dq == 0.0) return q == 0.0;
+        const double step = q / dq;
         *x -= step;
         if (!std::isfinite(*x)) return false;
-        if (std::fabs(step) <= 4.0L * kEps * std::fabs(*x)) return true;
+        if (std::fabs(step) <= 4.0 * kEps * std::fabs(*x)) return true;
     }
     return true;
 }
@@ -331,48 +525,92 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         ++low;
     }
     const int n = n0 - low;
-    // Scale by a power of two so the largest coefficient lies in [0.5, 1).
-    double cmax = 0.0;
-    for (int i = low; i <= n0; ++i) cmax = std::fmax(cmax, std::fabs(coef[i]));
-    int ex = 0;
-    (void)std::frexp(cmax, &ex);
+    // Scale the variable, x = 2^k y, with 2^k near the geometric mean of
+    // the root moduli, (|c_0| / |c_n|)^(1/n): the coefficients of the
+    // polynomial in y, c_i 2^(k i), then span the least range of binary
+    // exponents such a scaling gives. Then scale them by a power of two so
+    // the largest lies in [0.5, 1). Both scalings are exact unless a
+    // coefficient would leave the normal range; then the polynomial cannot
+    // be represented in double without losing a coefficient, and it is
+    // refused rather than solved with that coefficient flushed to zero.
+    int k = 0;
+    if (n > 0) {
+        const int e0 = km::exponent_of(coef[low]), en = km::exponent_of(coef[n0]);
+        const int diff = e0 - en;
+        // Nearest integer to diff / n, ties away from zero, in integers.
+        k = diff >= 0 ? (2 * diff + n) / (2 * n) : -((-2 * diff + n) / (2 * n));
+        k = std::clamp(k, -kMaxScaleExp, kMaxScaleExp);
+    }
+    int shift = std::numeric_limits<int>::min();
+    for (int i = 0; i <= n; ++i) {
+        if (coef[low + i] != 0.0) shift = std::max(shift, km::exponent_of(coef[low + i]) + k * i);
+    }
     double cs[kMaxDegree + 1];
-    for (int i = 0; i <= n; ++i) cs[i] = std::ldexp(coef[low + i], -ex);
+    for (int i = 0; i <= n; ++i) {
+        const double v = coef[low + i];
+        if (v == 0.0) {
+            cs[i] = 0.0;
+            continue;
+        }
+        const int e = km::exponent_of(v) + k * i - shift;
+        if (e < kMinNormalExp) {
+            *rc = BSINARG;
+            return 0;
+        }
+        cs[i] = km::scale2(v, k * i - shift);
+    }
 
+    const int scaled_from = count;
     if (n == 1) {
         roots[count++] = {-cs[0] / cs[1], 0.0};
     } else if (n == 2) {
         quadratic(cs[0], cs[1], cs[2], roots + count);
         count += 2;
     } else if (n > 2) {
-        ld c[kMaxDegree + 1];
-        for (int i = 0; i <= n; ++i) c[i] = static_cast<ld>(cs[i]);
-        cld z[kMaxDegree];
+        const double *c = cs;
+        cx z[kMaxDegree];
         Eval ev[kMaxDegree];
-        start_points(cs, n, z);
-        // Converge in double where the starting radii allow it, then refine
-        // in long double (a few sweeps from converged points).
-        bool safe = true;
-        for (int i = 0; i < n; ++i) {
-            const ld r = cabs(z[i]);
-            safe = safe && r < kDoubleSafe && r > 1.0L / kDoubleSafe;
-        }
-        if (safe) {
-            double cd[kMaxDegree + 1];
-            Cx<double> zd[kMaxDegree];
-            for (int i = 0; i <= n; ++i) cd[i] = cs[i];
-            for (int i = 0; i < n; ++i) {
-                zd[i] = Cx<double>(static_cast<double>(z[i].re), static_cast<double>(z[i].im));
-            }
-            if (aberth(cd, n, zd)) {
-                for (int i = 0; i < n; ++i) z[i] = cld(zd[i].re, zd[i].im);
-            }
-        }
-        if (!aberth(c, n, z)) {
+        if (!start_points(cs, n, z)) {
             *rc = BSNOCONV;
             return 0;
         }
-        for (int i = 0; i < n; ++i) ev[i] = evaluate(c, n, z[i]);
+        // Converge with plain evaluation, then refine a few sweeps with the
+        // compensated one from the converged points.
+        bool settled[kMaxDegree] = {};
+        if (!aberth(n, z, kMaxSweeps, kCubicDone, settled, [&](cx v) {
+            return evaluate(c, n, v);
+        })) {
+            *rc = BSNOCONV;
+            return 0;
+        }
+        bool plain_settled[kMaxDegree];
+        std::copy(settled, settled + n, plain_settled);
+        double moved[kMaxDegree];
+        if (!aberth(
+                n, z, kMaxSweeps, kCubicDone, settled, [&](cx v) { return evaluate_comp<true>(c, n, v); }, ev,
+                moved)) {
+            *rc = BSNOCONV;
+            return 0;
+        }
+        // Roots the plain evaluation pins down are classified with its
+        // radii; the others with the compensated evaluation's at the point
+        // before their last step, widened by that step (a root within r of
+        // the old point lies within r + step of the new one). Where the
+        // widening alone decides whether the disc meets the real axis, the
+        // new point is evaluated.
+        for (int i = 0; i < n; ++i) {
+            if (plain_settled[i]) {
+                plain_radii(c, n, z[i], &ev[i]);
+                continue;
+            }
+            const double ai = std::fabs(z[i].im);
+            if (moved[i] > 0.0 && ai > ev[i].radius && ai <= ev[i].radius + moved[i]) {
+                ev[i] = evaluate_comp<true>(c, n, z[i]);
+            } else {
+                ev[i].radius += moved[i];
+                ev[i].reach += moved[i];
+            }
+        }
         // Classification. An approximation whose inclusion disc meets the
         // real axis may stand for a real root; the others must pair up
         // with their conjugates, and any that find no partner among the
@@ -382,8 +620,8 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         int partner[kMaxDegree];
         for (int i = 0; i < n; ++i) {
             partner[i] = -1;
-            const ld ai = std::fabs(z[i].imag());
-            kind[i] = ai <= ev[i].radius ? kReal : (z[i].imag() > 0.0L ? kUpper : kLower);
+            const double ai = std::fabs(z[i].imag());
+            kind[i] = ai <= ev[i].radius ? kReal : (z[i].imag() > 0.0 ? kUpper : kLower);
         }
         auto mirror_dist = [&](int i, int j) { return cabs(z[i] - cconj(z[j])); };
         for (int pass = 0; pass < 2; ++pass) {
@@ -391,13 +629,13 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
                 if (kind[i] != kUpper && kind[i] != kLower) continue;
                 const Kind want = kind[i] == kUpper ? kLower : kUpper;
                 int best = -1;
-                ld bd = std::numeric_limits<ld>::infinity();
+                double bd = std::numeric_limits<double>::infinity();
                 for (int j = 0; j < n; ++j) {
                     // First pass: a partner of the opposite half plane;
                     // second pass: the nearest real candidate.
                     const bool ok = pass == 0 ? kind[j] == want : kind[j] == kReal;
                     if (j == i || !ok) continue;
-                    const ld d = mirror_dist(i, j);
+                    const double d = mirror_dist(i, j);
                     if (d < bd) {
                         bd = d;
                         best = j;
@@ -427,16 +665,16 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
             if (kind[i] != kReal) continue;
             for (int j = i + 1; j < n; ++j) {
                 if (kind[j] != kReal) continue;
-                if (cabs(z[i] - z[j]) <= ev[i].radius + ev[j].radius) {
+                if (cabs(z[i] - z[j]) <= ev[i].reach + ev[j].reach) {
                     const int a = find(i), b = find(j);
                     if (a != b) group[std::max(a, b)] = std::min(a, b);
                 }
             }
         }
-        ld mean[kMaxDegree];
+        double mean[kMaxDegree];
         int members[kMaxDegree];
         for (int i = 0; i < n; ++i) {
-            mean[i] = 0.0L;
+            mean[i] = 0.0;
             members[i] = 0;
         }
         for (int i = 0; i < n; ++i) {
@@ -452,8 +690,8 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         for (int g = 0; g < n; ++g) {
             merged[g] = false;
             if (members[g] < 2) continue;
-            ld x = mean[g] / static_cast<ld>(members[g]);
-            if (polish_multiple(c, n, members[g], &x) && evaluate(c, n, cld(x, 0.0L)).noise) {
+            double x = mean[g] / static_cast<double>(members[g]);
+            if (polish_multiple(c, n, members[g], &x) && evaluate_comp<true>(c, n, cx(x, 0.0)).noise) {
                 mean[g] = x;
                 merged[g] = true;
             }
@@ -461,13 +699,12 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         for (int i = 0; i < n; ++i) {
             if (kind[i] == kReal) {
                 const int g = find(i);
-                const ld x = merged[g] ? mean[g] : z[i].real();
-                roots[count++] = {static_cast<double>(x), 0.0};
+                const double x = merged[g] ? mean[g] : z[i].real();
+                roots[count++] = {x, 0.0};
             } else if (partner[i] > i) {
                 const int j = partner[i];
-                const double x = static_cast<double>(0.5L * (z[i].real() + z[j].real()));
-                const double y =
-                    static_cast<double>(0.5L * (std::fabs(z[i].imag()) + std::fabs(z[j].imag())));
+                const double x = 0.5 * (z[i].real() + z[j].real());
+                const double y = 0.5 * (std::fabs(z[i].imag()) + std::fabs(z[j].imag()));
                 if (y == 0.0) {  // the pair collapsed onto the axis in rounding
                     roots[count++] = {x, 0.0};
                     roots[count++] = {x, 0.0};
@@ -478,8 +715,12 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
             }
         }
     }
-    // Undo the scaling of the variable: none was applied (only the
-    // coefficients were scaled), so the roots stand; check their range.
+    // Undo the scaling of the variable (exact unless a root leaves the
+    // range of double); check the range.
+    for (int i = scaled_from; i < count; ++i) {
+        roots[i].re = km::scale2(roots[i].re, k);
+        roots[i].im = km::scale2(roots[i].im, k);
+    }
     for (int i = 0; i < count; ++i) {
         if (!std::isfinite(roots[i].re) || !std::isfinite(roots[i].im)) {
             *rc = BSNOCONV;

@@ -69,7 +69,7 @@ void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result) {
     }
     const Point3 s{v->x / m, v->y / m, v->z / m};
     const double len = m * std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
-    if (!(len >= BSparameters.zero_length)) {
+    if (!(len >= BSgetpars()->zero_length)) {
         *rc = BSDGENRAT;
         return;
     }

@@ -32,10 +32,10 @@ int posix_flags(int flags) {
     return f;
 }
 
-// _S_IREAD and _S_IWRITE of Windows mean readable and writable by anyone.
+// A file of Windows is always readable; _S_IWRITE makes it writable. Here
+// both for anyone, less the umask.
 mode_t posix_mode(int mode) {
-    mode_t m = 0;
-    if (mode & _S_IREAD) m |= 0444;
+    mode_t m = 0444;
     if (mode & _S_IWRITE) m |= 0222;
     return m;
 }
@@ -112,14 +112,34 @@ int _putenv(const char *assignment) {
 }
 
 char *_getcwd(char *buf, int size) {
-    if (buf == nullptr || size <= 0) {
+    if (buf == nullptr) {
+        // As on Windows: a buffer from malloc of at least size bytes (more
+        // when the path needs it), for the caller to free.
+        char *cwd = getcwd(nullptr, 0);
+        if (cwd == nullptr || size <= 0 || std::strlen(cwd) + 1 >= static_cast<size_t>(size)) return cwd;
+        char *bigger = static_cast<char *>(std::realloc(cwd, static_cast<size_t>(size)));
+        if (bigger == nullptr) {
+            std::free(cwd);
+            errno = ENOMEM;
+        }
+        return bigger;
+    }
+    if (size <= 0) {
         errno = EINVAL;
         return nullptr;
     }
     return getcwd(buf, static_cast<size_t>(size));
 }
 
-int _umask(int mode) { return static_cast<int>(umask(static_cast<mode_t>(mode))); }
+// The Windows mask: _S_IWRITE forbids writing to new files (for anyone
+// here); _S_IREAD does nothing, as every file is readable. Lifting the
+// mask lifts only the owner's part, so the group and others keep the
+// protection the process had. Returns the mask before, in the same bits.
+int _umask(int mode) {
+    const mode_t old = umask(0);
+    umask((mode & _S_IWRITE) != 0 ? old | 0222 : old & ~static_cast<mode_t>(0200));
+    return (old & 0200) != 0 ? _S_IWRITE : 0;
+}
 
 DWORD GetFileAttributesA(LPCSTR path) {
     if (path == nullptr) {

@@ -102,6 +102,10 @@ bool owner_trusted(unsigned uid, unsigned dir_owner) { return uid == geteuid() |
 
 namespace {
 
+// Checks of a name in a shared directory when entries keep appearing
+// under it between the check and the open.
+constexpr int kSharedDirAttempts = 3;
+
 // Writes all of buf to fd, resuming after short writes and signals.
 bool write_all(int fd, const char *buf, size_t n) {
     while (n > 0) {
@@ -149,16 +153,27 @@ BOOL copy_file(const std::string &src, const std::string &dst, bool fail_if_exis
     // file or link someone else planted under dst must not receive our
     // bytes. As the system itself does, only what belongs to us or to the
     // directory's owner is followed or truncated; nobody else can replace
-    // such an entry there between this check and the open.
+    // such an entry there between this check and the open. A name with
+    // nothing under it is created afresh (O_EXCL), so that what someone
+    // plants there after the check is never followed; the check is then
+    // made again on what appeared.
     unsigned dir_owner = 0;
-    if (in_shared_directory(dst, &dir_owner)) {
-        struct stat own {};
-        if (lstat(dst.c_str(), &own) == 0 && !owner_trusted(own.st_uid, dir_owner)) {
-            close(in);
-            return fail_errno(EACCES);
+    const bool shared = in_shared_directory(dst, &dir_owner);
+    int out = -1;
+    for (int attempt = 0; attempt < kSharedDirAttempts; ++attempt) {
+        int f = flags;
+        if (shared) {
+            struct stat own {};
+            if (lstat(dst.c_str(), &own) != 0) {
+                f |= O_EXCL;
+            } else if (!owner_trusted(own.st_uid, dir_owner)) {
+                close(in);
+                return fail_errno(EACCES);
+            }
         }
+        out = open(dst.c_str(), f, sst.st_mode & 07777);
+        if (out >= 0 || errno != EEXIST || (f & O_EXCL) == (flags & O_EXCL)) break;
     }
-    const int out = open(dst.c_str(), flags, sst.st_mode & 07777);
     if (out < 0) {
         const int err = errno;
         close(in);

@@ -51,13 +51,19 @@ std::string trim(const std::string &s) {
     return s.substr(b, e - b);
 }
 
+// The little-endian 16-bit unit at byte i.
+unsigned unit_at(const std::string &raw, size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(raw[i])) |
+           (static_cast<unsigned>(static_cast<unsigned char>(raw[i + 1])) << 8);
+}
+
 // UTF-16LE (after its byte-order mark) to UTF-8.
 std::string from_utf16le(const std::string &raw) {
     std::string out;
     for (size_t i = 2; i + 1 < raw.size(); i += 2) {
-        unsigned cp = static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8);
+        unsigned cp = unit_at(raw, i);
         if (cp >= 0xd800 && cp < 0xdc00 && i + 3 < raw.size()) {
-            const unsigned lo = static_cast<unsigned char>(raw[i + 2]) | (static_cast<unsigned char>(raw[i + 3]) << 8);
+            const unsigned lo = unit_at(raw, i + 2);
             if (lo >= 0xdc00 && lo < 0xe000) {
                 cp = 0x10000 + ((cp - 0xd800) << 10) + (lo - 0xdc00);
                 i += 2;
@@ -247,14 +253,14 @@ Hive load_hive(std::string &file, std::string &problem, bool &refused) {
             if (l.back() != ']') continue;
             std::string key = l.substr(1, l.size() - 2);
             if (!key.empty() && key[0] == '-') {
+                // The key and its subkeys: the names that start with the key's
+                // name and a backslash sit together in the sorted hive, so only
+                // they are visited, whatever the size of the rest.
                 const std::string gone = lower(key.substr(1));
-                for (auto it = hive.begin(); it != hive.end();) {
-                    if (it->first == gone || it->first.rfind(gone + "\\", 0) == 0) {
-                        it = hive.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
+                hive.erase(gone);
+                const std::string below = gone + "\\";
+                auto it = hive.lower_bound(below);
+                while (it != hive.end() && it->first.compare(0, below.size(), below) == 0) it = hive.erase(it);
                 continue;
             }
             while (!key.empty() && key.back() == '\\') key.pop_back();

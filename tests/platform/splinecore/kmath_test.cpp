@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,53 @@ TEST(KernelMath, SineCosineTangentWithinAnUlp) {
             EXPECT_LE(ulps(km::cos(x), cosl(static_cast<ld>(x))), 1.0);
         }
     }
+}
+
+// Arguments past 2^20 pi / 2, up to the largest double, where a reduction
+// by a few parts of pi / 2 no longer holds (it gave sin(1e22) = -4e71 and
+// NaN at 1e300); among them the double closest to a multiple of pi / 2.
+TEST(KernelMath, SineCosineTangentOfHugeArguments) {
+    SKIP_OFF_LINUX();
+    std::mt19937_64 rng(14);
+    std::uniform_real_distribution<double> mant(1.0, 2.0);
+    std::uniform_int_distribution<int> ex(20, 1023);
+    std::vector<double> xs = {1647099.0, 1647100.0, 1e22, 1e300, DBL_MAX, std::ldexp(6381956970095103.0, 797)};
+    for (int i = 0; i < 20000; ++i) xs.push_back(std::ldexp(mant(rng), ex(rng)) * (i % 2 == 0 ? 1.0 : -1.0));
+    double worst = 0.0, at = 0.0;
+    for (double x : xs) {
+        const ld lx = static_cast<ld>(x);
+        for (double e : {ulps(km::sin(x), sinl(lx)), ulps(km::cos(x), cosl(lx)), ulps(km::tan(x), tanl(lx))}) {
+            if (e > worst) {
+                worst = e;
+                at = x;
+            }
+        }
+    }
+    EXPECT_LE(worst, 1.0) << "at " << at;
+}
+
+// The same large-argument reduction on every build: correctly rounded
+// values (checked against a multiple-precision reference), so this also
+// runs where the long double references are not accurate.
+TEST(KernelMath, HugeArgumentsGiveTheCorrectlyRoundedBits) {
+    struct Row {
+        double x, s, c, t;
+    };
+    const Row rows[] = {
+        {0x1.7e43c8800759cp+996, -0x1.a2c16b010e385p-1, -0x1.2699022adc4c1p-1, 0x1.6be411f37ac77p+0},
+        {0x1.fffffffffffffp+1023, 0x1.452fc98b34e97p-8, -0x1.fffe62ecfab75p-1, -0x1.4530cfe729484p-8},
+        {0x1.6ac5b262ca1ffp+849, 0x1p+0, -0x1.14ae72e6ba22fp-61, -0x1.d9ba9a7975636p+60},
+        {-0x1.65a0bcp+31, -0x1.f958b458cc91bp-1, -0x1.4917f746fa4fp-3, 0x1.891b289d24f04p+2},
+        {0x1.921fb8p+20, 0x1.5c2b9114232e8p-3, 0x1.f88c02ffc9f9ep-1, 0x1.615033e3aea12p-3},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.x);
+        EXPECT_EQ(km::sin(r.x), r.s);
+        EXPECT_EQ(km::cos(r.x), r.c);
+        EXPECT_EQ(km::tan(r.x), r.t);
+    }
+    EXPECT_EQ(km::sin(1e22), -0x1.b453ab76bf397p-1);
+    EXPECT_EQ(km::cos(1e22), 0x1.0be2cef01c8f4p-1);
 }
 
 TEST(KernelMath, ArcTangents) {

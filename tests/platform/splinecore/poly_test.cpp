@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32) && defined(__i386__)
+#include <float.h>
+#endif
+
 #include "splinecore/splinecore.h"
 
 namespace {
@@ -281,6 +285,7 @@ TEST(BSrpoly, RefusesWhatItCannotSolve) {
         {"leading zero", {1.0, 2.0, 0.0}, 2, BSINARG},
         {"nan coefficient", {1.0, NAN, 1.0}, 2, BSINARG},
         {"infinite coefficient", {1.0, 1.0, 1.0, INFINITY}, 3, BSINARG},
+        {"coefficients beyond any common scale", {1e-300, 1e300, 1e-300}, 2, BSINARG},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.name);
@@ -294,5 +299,31 @@ TEST(BSrpoly, RefusesWhatItCannotSolve) {
         EXPECT_EQ(im[0], 1e300);
     }
 }
+
+
+#if defined(_WIN32) && defined(__i386__)
+// A Windows host may run the x87 unit at 53-bit precision (some run times
+// and plug-in hosts set it): the roots must not depend on that setting.
+TEST(BSrpoly, RootsDoNotDependOnTheX87PrecisionSetting) {
+    const std::vector<std::vector<double>> polys = {
+        from_roots(range_roots(1, 20), 1.0),
+        from_roots({c(1), c(1), c(-2)}, 1.0),
+        from_roots(join({{c(0.5), c(-3)}, conj_pair(2, 1)}), 1e300),
+    };
+    for (const std::vector<double> &coef : polys) {
+        unsigned int old = 0;
+        _controlfp_s(&old, 0, 0);
+        unsigned int tmp = 0;
+        _controlfp_s(&tmp, _PC_64, _MCW_PC);
+        const Solved wide = solve(coef);
+        _controlfp_s(&tmp, _PC_53, _MCW_PC);
+        const Solved narrow = solve(coef);
+        _controlfp_s(&tmp, old, _MCW_PC);
+        EXPECT_EQ(wide.rc, narrow.rc);
+        EXPECT_EQ(wide.re, narrow.re);
+        EXPECT_EQ(wide.im, narrow.im);
+    }
+}
+#endif
 
 }  // namespace

@@ -2,18 +2,65 @@
 // Win32 behaviour on real files, libraries and registry files.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include "child_process.hpp"
 #include "win32/win32.h"
+
+// The allocations this process makes while the meter runs: a measure of
+// the work a call does that does not depend on the speed of the machine.
+namespace {
+struct AllocationMeter {
+    bool running = false;
+    unsigned long long count = 0;
+    unsigned long long bytes = 0;
+};
+AllocationMeter meter;
+}  // namespace
+
+void *operator new(std::size_t n) {
+    if (meter.running) {
+        ++meter.count;
+        meter.bytes += n;
+    }
+    if (void *p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+// Not inlined: an optimising GCC would otherwise see free() of what
+// operator new returned and warn of a mismatch that is none.
+[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+// Someone else's move between a check and the call that follows it: the
+// first lstat of `plant_at` that finds nothing plants there a link to
+// `plant_target` owned by the user nobody, as another user of a shared
+// directory could. lstat of the C library otherwise.
+namespace {
+const char *plant_at = nullptr;
+const char *plant_target = nullptr;
+}  // namespace
+
+extern "C" int lstat(const char *__restrict path, struct stat *__restrict buf) noexcept {
+    using Lstat = int (*)(const char *, struct stat *);
+    static const auto real = reinterpret_cast<Lstat>(dlsym(RTLD_NEXT, "lstat"));
+    const int rc = real(path, buf);
+    if (rc != 0 && plant_at != nullptr && std::strcmp(path, plant_at) == 0) {
+        plant_at = nullptr;
+        if (symlink(plant_target, path) != 0 || lchown(path, 65534, 65534) != 0) std::abort();
+    }
+    return rc;
+}
 
 namespace fs = std::filesystem;
 using gktest::file_bytes;
@@ -181,6 +228,26 @@ TEST_F(Win32Files, CopyFileWritesNothingThroughPlantsInASharedDirectory) {
         EXPECT_FALSE(CopyFileA(src.c_str(), theirs.c_str(), FALSE));
         EXPECT_EQ(file_bytes(theirs), "someone else's");
     }
+}
+
+TEST_F(Win32Files, CopyFileFollowsNoLinkPlantedAfterItsCheck) {
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    const std::string src = dir.file("src.txt");
+    const std::string victim = dir.file("victim.txt");
+    put_file(src, "results");
+    put_file(victim, "precious");
+    // The name is free when it is checked; a link is there when it is opened.
+    const std::string dst = (shared / "rvqbatch.txt").string();
+    plant_at = dst.c_str();
+    plant_target = victim.c_str();
+    EXPECT_FALSE(CopyFileA(src.c_str(), dst.c_str(), FALSE));
+    EXPECT_EQ(plant_at, nullptr) << "nothing was planted";
+    plant_at = nullptr;
+    EXPECT_EQ(file_bytes(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(dst));
 }
 
 TEST_F(Win32Files, MoveFileReplacesOnlyWhenAsked) {
@@ -599,6 +666,49 @@ TEST_F(Win32Registry, LongContinuedValuesAreReadWholeAndHugeFilesRefused) {
     char why[512];
     w32_last_error_text(why, sizeof why);
     EXPECT_EQ(std::string(why), "the registry file " + file + " is larger than 16 MiB and is not read");
+}
+
+TEST_F(Win32Registry, TheWorkOfReadingAFileGrowsInProportionToItsSize) {
+    // Each text of n units, opened once at n and once at 4n: the
+    // allocations (their number and their bytes) of a reader linear in the
+    // size of the file grow about four times, a quadratic one's sixteen.
+    struct Case {
+        const char *name;
+        std::string (*text)(int n);
+    } cases[] = {
+        {"a value continued over n lines",
+         [](int n) {
+             std::string t = std::string(kSample) + "[HKEY_LOCAL_MACHINE\\Big]\r\n\"Blob\"=hex:";
+             for (int i = 0; i < n; ++i) t += "  5a,\\\r\n";
+             return t + "  a5\r\n";
+         }},
+        {"n keys and n deletions of other keys",
+         [](int n) {
+             std::string t = kSample;
+             for (int i = 0; i < n; ++i) t += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor\\Key" + std::to_string(i) + "]\r\n";
+             for (int i = 0; i < n; ++i) t += "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Gone" + std::to_string(i) + "]\r\n";
+             return t;
+         }},
+    };
+    constexpr int kUnits = 500;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned long long count[2] = {};
+        unsigned long long bytes[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            put_file(file, c.text(k == 0 ? kUnits : 4 * kUnits));
+            HKEY key = nullptr;
+            meter = {true, 0, 0};
+            const LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet", 0, KEY_READ, &key);
+            meter.running = false;
+            ASSERT_EQ(rc, ERROR_SUCCESS);
+            RegCloseKey(key);
+            count[k] = meter.count;
+            bytes[k] = meter.bytes;
+        }
+        EXPECT_LT(count[1], 6 * count[0]) << count[0] << " allocations, then " << count[1];
+        EXPECT_LT(bytes[1], 6 * bytes[0]) << bytes[0] << " bytes, then " << bytes[1];
+    }
 }
 
 TEST_F(Win32Registry, TheInstalledDefaultLetsTheBatchServiceMail) {

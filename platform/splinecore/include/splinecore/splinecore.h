@@ -64,7 +64,15 @@ extern "C" {
  *
  * Parameter number i (0 to 31) is the double at byte offset 8 i; numbers 1,
  * 2, 5, 12 and 15 are the tolerances above, the others are spare and hold
- * 0.0. Change values only through BSchangepar and BSchgdeppar. */
+ * 0.0. Change values only through BSchangepar and BSchgdeppar.
+ *
+ * Threads: the exported record is the one of the thread that loaded the
+ * kernel; its changes are made in BSparameters itself. Any other thread
+ * that changes a value works on a record of its own from then on (a copy of
+ * BSparameters taken at its first change), which no other thread sees.
+ * BSgetpars() gives the record of the calling thread; the kernel and
+ * geokern read their tolerances only through it. Set process-wide values
+ * from the loading thread before other threads use the kernel. */
 typedef struct BSparametersRec {
     double spare0;        /* offset   0 */
     double zero_length;   /* offset   8 */
@@ -86,19 +94,27 @@ typedef struct BSparametersRec {
 #define BSPAR_ARCLEN_TOL    15
 #define BSPAR_COUNT         32
 
-/** The kernel's tolerances, shared by the whole process. */
+/** The kernel's tolerances: those of the loading thread, and of every thread
+ * that has changed none. */
 SC_API extern BSparametersRec BSparameters;
 
-/** Sets parameter `number` (0 to BSPAR_COUNT-1) to `value`. A number out of
+/** The tolerance record of the calling thread: its own once it has changed
+ * a value on a thread other than the loading one, BSparameters otherwise. */
+SC_API const BSparametersRec *BSgetpars(void);
+
+/** Sets parameter `number` (0 to BSPAR_COUNT-1) of the calling thread's
+ * record (above) to `value`. A number out of
  * range, or a value that is not finite or is negative, leaves the record
  * unchanged and sets *rc to BSINARG. */
 SC_API void BSchangepar(int32_t *rc, int32_t number, double value);
 
-/** Sets the distance tolerance (offset 96) to `value`; refuses a value that
+/** Sets the distance tolerance (offset 96) of the calling thread's record
+ * to `value`; refuses a value that
  * is not finite or not positive with BSINARG. */
 SC_API void BSchgdeppar(double value, int32_t *rc);
 
-/** Restores every parameter to its default (for tests and embedders). */
+/** Restores every parameter of the calling thread's record to its default
+ * (for tests and embedders). */
 SC_API void BSresetpars(void);
 
 /* ---- Failure trace ----
@@ -193,8 +209,10 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * its products' rounding errors recovered exactly, so real and complex are told apart
  * exactly when the coefficients allow); degree 3 and above by Aberth-Ehrlich
  * iteration from starting circles of the Newton polygon, run in double and
- * then refined in long double, each root stopped once |p| is at the level
- * of its rounding error. A root counts as real when its inclusion disc
+ * then refined with p evaluated by compensated Horner (as accurate as twice
+ * the precision, in plain double arithmetic, so every platform and every
+ * x87 precision setting gives the same roots), each root stopped once |p|
+ * is at the level of its rounding error. A root counts as real when its inclusion disc
  * (twice the Newton radius d |p / p'|, widened by the rounding bound)
  * meets the real axis, unless it is needed as the conjugate partner of a
  * complex root; a pair straddling the axis within that radius, such as the
@@ -206,8 +224,14 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * spread by eps^(1/m). Exact zero roots (vanishing low coefficients) are
  * reported as 0.0 exactly.
  *
+ * The variable is scaled by a power of two near the geometric mean of the
+ * root moduli and the coefficients by one near the largest, exactly, so
+ * that every coefficient keeps its value.
+ *
  * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
- * coefficient or a coefficient that is not finite; BSDGENRAT for degree -1
+ * coefficient, a coefficient that is not finite, or coefficients so far
+ * apart that no such scaling keeps all of them normal doubles (the roots
+ * then lie beyond the range of double); BSDGENRAT for degree -1
  * (the zero polynomial, of which every number is a root); BSNOCONV when the
  * iteration breaks down (a root outside the range of double). Degree 0 gives
  * no roots and 1. On failure 0 is returned and re, im are untouched. */
@@ -352,9 +376,10 @@ SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *cu
  * 2.2e-14, the rounding floor of the quadrature).
  * Method: adaptive Gauss-Kronrod 7/15 quadrature of the speed |C'(u)|,
  * span by span (the speed is smooth inside a span), each panel bisected
- * until its error estimate (QUADPACK's: |K15 - G7| scaled by
- * min(1, (200 |K15 - G7| / resasc)^1.5), at least 50 ulps of the panel)
- * is within the tolerance of its share. bool: 1 on success.
+ * until its error estimate (the smaller of |K15 - G7| and
+ * resasc (50 |K15 - G7| / resasc)^1.5, at least 50 ulps of the panel)
+ * is within the tolerance of its share. Each span's speed is evaluated
+ * from the span's poles with the knot reciprocals taken once. bool: 1 on success.
  * in curve; in start, end: inside [u_min, u_max] widened by the knot
  * tolerance. out len (untouched on failure).
  * rc: BSSUCC; BSINARG (malformed curve, non-finite parameter); BSOUTRANGE;

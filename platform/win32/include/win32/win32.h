@@ -28,8 +28,9 @@
  * The run-time calls of the porting layer (_open, _close, _read, _write,
  * _lseek, _getpid, _mkdir, _mktemp, _popen, _pclose, _putenv, _getcwd,
  * _umask, _fmode and the _O_ flags) are the real ones on Windows; here they
- * map onto POSIX, reading the Windows permission bits _S_IREAD and _S_IWRITE
- * as readable and writable by everyone (less the umask).
+ * map onto POSIX with the Windows permission bits: every new file is
+ * readable, and writable with _S_IWRITE, by everyone less the umask;
+ * _umask(_S_IWRITE) makes new files read-only for everyone.
  *
  * On both systems it also declares the few calls of ours that have no Win32
  * counterpart (the w32_ functions at the end): a private temporary file,
@@ -108,7 +109,7 @@ typedef intptr_t (*FARPROC)(void);
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
-#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define INVALID_FILE_ATTRIBUTES UINT32_MAX /* (DWORD)-1 */
 
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
