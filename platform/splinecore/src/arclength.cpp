@@ -36,8 +36,11 @@ constexpr double kTolFloor = 100.0 * 2.220446049250313e-16;
 // Deepest bisection of one span; 2^-40 of a span is far below any knot
 // spacing a curve can resolve.
 constexpr int kMaxDepth = 40;
-// Budget of integrand evaluations for one call (each panel costs 15).
+// Budget of integrand evaluations for one call (each panel costs 15), plus
+// an allowance for each knot span, so that curves of very many spans (long
+// polylines, a panel or two a span) are measured in full.
 constexpr long kMaxEvals = 2000000;
+constexpr long kEvalsPerSpan = 300;
 
 // The speed |C'(u)| on one knot span, for many u: the span's poles and the
 // reciprocals of the knot differences of de Boor's triangle are taken once,
@@ -87,6 +90,7 @@ struct Integrator {
     const SpanSpeed &speed;
     double rel_tol;
     long evals = 0;
+    long budget = kMaxEvals;
     bool exhausted = false;
 
     // K15 on [a, b] with its error estimate: |K15 - G7| (the error of the
@@ -138,7 +142,7 @@ struct Integrator {
             if (depth >= kMaxDepth && err > rel_tol * std::fabs(whole)) exhausted = true;
             return whole;
         }
-        if (evals > kMaxEvals) {
+        if (evals > budget) {
             exhausted = true;
             return whole;
         }
@@ -160,11 +164,12 @@ bool length(const Curve &c, double a, double b, double rel_tol, double *out, lon
     double total = 0.0;
     bool ok = true;
     long evals = *evals_used;
+    const long budget = kMaxEvals + kEvalsPerSpan * static_cast<long>(c.n - c.k + 1);
     for (int32_t l = c.k - 1; l < c.n; ++l) {
         const double lo = std::fmax(a, c.t[l]), hi = std::fmin(b, c.t[l + 1]);
         if (!(hi > lo)) continue;
         const SpanSpeed sp(c, l);
-        Integrator in{sp, rel_tol, evals};
+        Integrator in{sp, rel_tol, evals, budget};
         double err = 0.0;
         const double whole = in.panel(lo, hi, &err);
         total += in.adapt(lo, hi, whole, err, 0);
