@@ -3,18 +3,18 @@
 # its own corpus under build/fuzz/corpus/<target>, started from the seeds in
 # fuzz/corpus/<target>. The targets are the fuzz/fuzz_*.cpp sources (each
 # is one executable of the same name). They run side by side, as many at a
-# time as there are cores. A call that takes longer than five seconds counts
-# as a hang: the sanitizers slow the library down some ten to fifteen times,
-# so that is well under a second of a plain build (the kernel's bounded
-# arc-length quadrature at its evaluation budget takes about 0.15 s there
-# and 2 s here). Any crash, sanitizer report, failed check or hang fails the run;
+# time as there are cores. A call that takes longer than ten seconds counts
+# as a hang: the sanitizers slow the library down some fifteen to twenty
+# times, so that is about half a second of a plain build (the kernel's
+# arc-length quadrature of an order-16 curve at its evaluation budget takes
+# 0.33 s there and 6 s here). Any crash, sanitizer report, failed check or hang fails the run;
 # its input is kept in build/fuzz/artifacts/.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target...]
 #        scripts/fuzz.sh --ci     every target for 15 s (the CI step)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=60
-timeout=5
+timeout=10
 if [ "${1:-}" = "--ci" ]; then
   seconds=15
   shift
