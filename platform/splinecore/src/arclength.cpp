@@ -1,6 +1,9 @@
 // Arc length by adaptive Gauss-Kronrod quadrature of the speed, span by
 // span; the midpoint at half the arc length; the control-polygon length.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "bspline.hpp"
 #include "splinecore/splinecore.h"
@@ -164,7 +167,9 @@ bool length(const Curve &c, double a, double b, double rel_tol, double *out, lon
     double total = 0.0;
     bool ok = true;
     long evals = *evals_used;
-    const long budget = kMaxEvals + kEvalsPerSpan * static_cast<long>(c.n - c.k + 1);
+    // In 64 bits and clamped to long, which has 32 bits on some platforms.
+    const int64_t wanted = kMaxEvals + kEvalsPerSpan * (static_cast<int64_t>(c.n) - c.k + 1);
+    const long budget = static_cast<long>(std::min<int64_t>(wanted, std::numeric_limits<long>::max()));
     for (int32_t l = c.k - 1; l < c.n; ++l) {
         const double lo = std::fmax(a, c.t[l]), hi = std::fmin(b, c.t[l + 1]);
         if (!(hi > lo)) continue;
