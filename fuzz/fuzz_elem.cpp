@@ -1,46 +1,47 @@
-// Every elementary function on arbitrary doubles: no crash, no undefined
-// behaviour, and the status word always one of the library's codes.
-#include <cstdlib>
-
-#include "fuzz_input.hpp"
-#include "geokern/geokern.h"
+// Elementary functions on arbitrary doubles, through the shared checks.
+#include "harness.hpp"
 
 namespace {
 
-void check(StatusWord st) {
-    switch (st) {
-    case MASUCC: case MAFAIL: case MABADARG: case MAOVFLW: case MANEGSQRT:
-        return;
-    default:
-        std::abort();
-    }
-}
+const gkfuzz::Descriptor kTable[] = {
+    GK_D(MAevalpoly, Always, {
+        const int16_t n = c.i16(6);
+        double *p = c.out<double>();
+        c.result = MAevalpoly(st, c.d1(), c.s16(n), c.ds(n + 1), p);
+        c.codes({MASUCC, MABADARG});
+        if (n < 0) c.expect(c.st == MABADARG && *p == 0.0, "negative degree");
+    }),
+    GK_D(MAdabs, Value, { c.value = MAdabs(st, c.d1()); c.codes({MASUCC}); }),
+    GK_D(MAdegrad, Always, { c.result = MAdegrad(st, c.d1(), c.out<double>()); }),
+    GK_D(MAraddeg, Always, { c.result = MAraddeg(st, c.d1(), c.out<double>()); }),
+    GK_D(MAsqrt, Value, { c.value = MAsqrt(st, c.d1()); c.codes({MASUCC, MANEGSQRT, MAFAIL}); }),
+    GK_D(MAsincos, Always, {
+        c.result = MAsincos(st, c.d1(), c.out<double>(), c.out<double>());
+        c.codes({MASUCC, MAFAIL});
+    }),
+    GK_D(MAsin, Value, { c.value = MAsin(st, c.d1()); c.codes({MASUCC, MAFAIL}); }),
+    GK_D(MAcos, Value, { c.value = MAcos(st, c.d1()); c.codes({MASUCC, MAFAIL}); }),
+    GK_D(MAatan, Value, {
+        c.value = MAatan(st, c.d1());
+        c.codes({MASUCC, MAFAIL});
+        if (c.st == MASUCC) c.expect(std::fabs(c.value) <= 1.5707963267948968, "arc tangent out of range");
+    }),
+    GK_D(MAatan2, Value, {
+        c.value = MAatan2(st, c.d1(), c.d1());
+        c.codes({MASUCC, MAFAIL});
+        if (c.st == MASUCC) c.expect(c.value >= 0.0 && c.value < 6.283185307179587, "angle out of [0, 2pi)");
+    }),
+    GK_D(MAasin, Value, { c.value = MAasin(st, c.d1()); c.codes({MASUCC, MAFAIL}); }),
+    GK_D(MAacos, Value, {
+        c.value = MAacos(st, c.d1());
+        c.codes({MASUCC, MAFAIL});
+        if (c.st == MASUCC) c.expect(c.value >= 0.0 && c.value <= 3.1415926535897936, "arc cosine out of range");
+    }),
+    GK_D(MAexp, Value, { c.value = MAexp(st, c.d1()); c.codes({MASUCC, MAFAIL, MAOVFLW}); }),
+    GK_D(MAlog, Value, { c.value = MAlog(st, c.d1()); c.codes({MASUCC, MAFAIL}); }),
+    GK_D(MApower, Value, { c.value = MApower(st, c.d1(), c.d1()); c.codes({MASUCC, MAFAIL, MAOVFLW}); }),
+};
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    gkfuzz::Input in(data, size);
-    while (!in.empty()) {
-        const double x = in.take<double>();
-        const double y = in.take<double>();
-        StatusWord st = 0;
-        double s = 0.0, c = 0.0;
-        (void)MAsqrt(&st, &x); check(st);
-        (void)MAsin(&st, &x); check(st);
-        (void)MAcos(&st, &x); check(st);
-        (void)MAsincos(&st, &x, &s, &c); check(st);
-        (void)MAatan(&st, &x); check(st);
-        (void)MAatan2(&st, &x, &y); check(st);
-        (void)MAasin(&st, &x); check(st);
-        (void)MAacos(&st, &x); check(st);
-        (void)MAexp(&st, &x); check(st);
-        (void)MAlog(&st, &x); check(st);
-        (void)MApower(&st, &x, &y); check(st);
-        (void)MAdabs(&st, &x); check(st);
-        const double coeffs[3] = {x, y, x};
-        const int16_t degree = static_cast<int16_t>(in.take<uint8_t>() % 3);
-        double p = 0.0;
-        (void)MAevalpoly(&st, &y, &degree, coeffs, &p); check(st);
-    }
-    return 0;
-}
+GK_FUZZ_MAIN(kTable)

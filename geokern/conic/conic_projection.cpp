@@ -636,10 +636,9 @@ int16_t MAlnelextrema(StatusWord *st, const LineRec *line, const ConicRec *ellip
     const Point3 *cand = lc.cand;
     const Point3 *foot = lc.foot;
     const double *dist2 = lc.dist2;
-    if (count == 0) {
-        if (f.succeeded()) f.set(MAFAIL);
-        return f.success_bit();
-    }
+    // No usable candidate is a failure also when the line was found
+    // parallel (the stand-in points may not be finite either).
+    if (count == 0) return f.set(MAFAIL).success_bit();
 
     int imin = 0;
     int imax = 0;

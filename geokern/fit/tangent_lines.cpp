@@ -195,16 +195,20 @@ bool pair_data(Frame &f, const BspCurve *c1, const BspCurve *c2, StatusWord *eva
 // solved points.
 int16_t finish_pair(Frame &f, const LinePairData &d, const Outcome &o, bool always_write, double *u1, double *u2,
                     BspCurve *seg) noexcept {
-    if (always_write || o.solved) {
+    if (always_write) {
         *u1 = o.x[0];
         *u2 = o.x[1];
     }
     if (!o.solved) return f.set(o.last == MAFAIL ? MANOSOLN : MAFAIL).exactly_success();
     Point3 p1{};
     Point3 p2{};
+    // A solution whose points cannot be evaluated is no solution: the
+    // members that write their parameters only when solved leave them.
     if (!geometric_point(d.curve1, o.x[0], p1) || !geometric_point(d.curve2, o.x[1], p2)) {
         return f.set(MAFAIL).exactly_success();
     }
+    *u1 = o.x[0];
+    *u2 = o.x[1];
     (void)MA2pttobc(f.word(), &p1, &p2, seg);
     return f.exactly_success();
 }

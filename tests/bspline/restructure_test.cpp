@@ -2,6 +2,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -392,6 +393,35 @@ TEST(CurveJoin, JoinsMeetingCurvesAndRefusesGaps) {
     EXPECT_EQ(st, MAFAIL);
     EXPECT_EQ(j2.c.order, -1);
     EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MAFAIL, "MAbcconcat"}}));
+}
+
+// A curve whose end knot block is more than order-fold (empty first span,
+// poles without influence) is malformed for the join: refused with MAFAIL,
+// the output untouched, whichever of the two needs its order raised.
+TEST(CurveJoin, RefusesAnEndBlockBeyondTheOrder) {
+    const Curve quad(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, {0, 0, 0, 1, 1, 1});
+    // Order 2, five knots 0 at the start: meets quad at its end ...
+    const Curve after(2, {{2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 0}}, {0, 0, 0, 0, 0, 1, 1});
+    // ... and five knots 1 at the end: meets quad at its start.
+    const Curve before(2, {{-1, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 1, 1, 1, 1, 1});
+    // Unclamped: knot 3 three-fold from index 2 (its first spans empty) and
+    // knot 9 four-fold at the end; refused before it is clamped (clamping it
+    // read past its knots).
+    const Curve unclamped(3, {{2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}},
+                          {1, 2, 3, 3, 3, 9, 9, 9, 9});
+    const std::pair<const BspCurve *, const BspCurve *> pairs[] = {
+        {&quad.c, &after.c}, {&before.c, &quad.c}, {&quad.c, &unclamped.c}};
+    for (const auto &pr : pairs) {
+        SCOPED_TRACE(&pr - pairs);
+        Curve j;
+        Curve::room(j, 30, 40);
+        StatusWord st = 0;
+        TraceLog log;
+        EXPECT_EQ(MAbcconcat(&st, pr.first, pr.second, &j.c), 0);
+        EXPECT_EQ(st, MAFAIL);
+        EXPECT_EQ(j.c.order, -1);
+        EXPECT_EQ(log.entries(), (std::vector<TraceEntry>{{MAFAIL, "MAbcconcat"}}));
+    }
 }
 
 // ---- record checks ----

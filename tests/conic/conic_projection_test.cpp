@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -493,6 +494,30 @@ TEST(MAlnelextrema, DegenerateEllipsesAndLines) {
 
 // A line through a circle's axis comes to no extremum: MAPARALLEL, a result
 // that still lies on the circle.
+// A line the search finds parallel but for which no stand-in point is
+// usable (a record far outside the invariants: a negative semi-axis and a
+// degenerate orientation with an entry of 1e154) fails with MAFAIL; it never
+// answers true without a minimum.
+TEST(MAlnelextrema, ParallelWithoutCandidatesFails) {
+    ConicRec e{};
+    const double rec[21] = {100, -0.25, -0.25, 9.5, -0.25, -0.25, -0.25, 1e154, 0, 29.25, 2.2250738585072014e-308,
+                            0,   0,     0,     0,   0,     0,     0,     0,     0, 1};
+    std::memcpy(&e, rec, sizeof rec);
+    Point3 s{1e-300, 1e-300, 2.2250738585072014e-308}, t{-12.5, 2.2250738585072014e-308, 3.1415926535897931};
+    const LineRec line{&s, &t};
+    Point3 lmin[2], lmax[2], emin[2], emax[2];
+    double par[4];
+    int16_t nmin = -1, nmax = -1;
+    StatusWord st = 0;
+    TraceLog log;
+    EXPECT_EQ(MAlnelextrema(&st, &line, &e, lmin, lmax, par, emin, emax, &nmin, &nmax), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(nmin, 0);
+    EXPECT_EQ(nmax, 0);
+    ASSERT_GE(log.count(), 1);
+    EXPECT_EQ(log.entries().back(), (TraceEntry{MAFAIL, "MAlnelextrema"}));
+}
+
 TEST(MAlnelextrema, LineAlongTheAxisOfACircle) {
     const ConicRec e = conic(1.5, 1.5, {1.0, 1.0, 0.0});
     Point3 s{1.0, 1.0, -1.0}, t{1.0, 1.0, 2.0};

@@ -220,11 +220,15 @@ TEST_F(CurveConics, RefusedCurves) {
     Curve tiny_parabola(3, {{0, 0, 0}, {1e-5, 2e-5, 0}, {2e-5, 0, 0}}, {0, 0, 0, 1, 1, 1});
     Curve nan_pole(3, {{0, 0, 0}, {1, std::nan(""), 0}, {2, 0, 0}}, {0, 0, 0, 1, 1, 1}, {1.0, 0.5, 1.0});
     Curve one_pole(3, {{0, 0, 0}}, {0, 0, 0, 1});
+    // A quarter circle whose record claims one knot fewer than order +
+    // pole_count (the array holds just those): malformed, not read past.
+    const double h = std::sqrt(0.5);
+    Curve short_knots(3, {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, 0, 1, 1}, {1.0, h, 1.0});
     struct Case {
         const char *name;
         BspCurve *c;
     } cases[] = {{"cubic", &cubic.c},       {"parabola", &parabola.c}, {"tiny parabola", &tiny_parabola.c},
-                 {"NaN pole", &nan_pole.c}, {"one pole", &one_pole.c}};
+                 {"NaN pole", &nan_pole.c}, {"one pole", &one_pole.c}, {"knot count short", &short_knots.c}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TraceLog log;

@@ -458,6 +458,29 @@ TEST(TangentPerpendicular, ParallelLinesHaveNoneAndKeepTheParameters) {
     EXPECT_TRUE(seg.untouched());
 }
 
+// Curves flagged periodic whose knots end clamped cannot be evaluated at
+// u_max; a solve that converges there is no solution: MAFAIL, and neither
+// the parameters nor the segment are written.
+TEST(TangentPerpendicular, ASolutionThatCannotBeEvaluatedWritesNothing) {
+    Curve c1(3, {{1, 0, 31}, {2.2250738585072014e-308, 1.3e10, 1.3e10}, {1.3e10, 1.3e10, 1.3e10}}, {0, 0, 0, 1, 1, 1});
+    Curve c2(2, {{3.83698281517203e+117, 3.83698281517203e+117, 3.83698281517203e+117},
+                 {3.83698281517203e+117, 3.83698281517203e+117, 1.3e10}},
+             {1.3e10, 2.6e10, 3.9e10, 5.2e10});
+    c1.c.is_periodic = 1;
+    c2.c.is_periodic = 1;
+    const double u1 = -29.25, u2 = -29.25;
+    Seg seg;
+    double o1 = kSentinel, o2 = kSentinel;
+    TraceLog log;
+    StatusWord st = 0;
+    EXPECT_EQ(MAultbcpbc(&st, &c1.c, &c2.c, &u1, &u2, &o1, &o2, &seg.c.c), 0);
+    EXPECT_EQ(st, MAFAIL);
+    EXPECT_EQ(log.entries().back(), (gktest::TraceEntry{MAFAIL, "MAultbcpbc"}));
+    EXPECT_EQ(o1, kSentinel);
+    EXPECT_EQ(o2, kSentinel);
+    EXPECT_TRUE(seg.untouched());
+}
+
 // Unit circle arc and the segment curve 2 from (3, -5, 0) to (3, 5, 0):
 // t1 . t2 = 0 puts P1 where the arc's tangent is along x, at the top
 // (0, 1, 0); D . t2 = 0 puts P2 at (3, 1, 0).

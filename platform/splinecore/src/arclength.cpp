@@ -1,6 +1,9 @@
 // Arc length by adaptive Gauss-Kronrod quadrature of the speed, span by
 // span; the midpoint at half the arc length; the control-polygon length.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "bspline.hpp"
 #include "splinecore/splinecore.h"
@@ -36,8 +39,11 @@ constexpr double kTolFloor = 100.0 * 2.220446049250313e-16;
 // Deepest bisection of one span; 2^-40 of a span is far below any knot
 // spacing a curve can resolve.
 constexpr int kMaxDepth = 40;
-// Budget of integrand evaluations for one call (each panel costs 15).
+// Budget of integrand evaluations for one call (each panel costs 15), plus
+// an allowance for each knot span, so that curves of very many spans (long
+// polylines, a panel or two a span) are measured in full.
 constexpr long kMaxEvals = 2000000;
+constexpr long kEvalsPerSpan = 300;
 
 // The speed |C'(u)| on one knot span, for many u: the span's poles and the
 // reciprocals of the knot differences of de Boor's triangle are taken once,
@@ -87,6 +93,7 @@ struct Integrator {
     const SpanSpeed &speed;
     double rel_tol;
     long evals = 0;
+    long budget = kMaxEvals;
     bool exhausted = false;
 
     // K15 on [a, b] with its error estimate: |K15 - G7| (the error of the
@@ -127,12 +134,18 @@ struct Integrator {
     }
 
     double adapt(double a, double b, double whole, double err, int depth) {
+        // A panel that is not finite (a speed of NaN or infinity, as on a
+        // span of subnormal width) cannot be refined into anything better.
+        if (!std::isfinite(whole) || std::isnan(err)) {
+            exhausted = true;
+            return whole;
+        }
         if (err <= rel_tol * std::fabs(whole) || err <= 1e-300 || depth >= kMaxDepth) {
             if (!std::isfinite(whole)) exhausted = true;
             if (depth >= kMaxDepth && err > rel_tol * std::fabs(whole)) exhausted = true;
             return whole;
         }
-        if (evals > kMaxEvals) {
+        if (evals > budget) {
             exhausted = true;
             return whole;
         }
@@ -147,20 +160,28 @@ struct Integrator {
 };
 
 // Length of the curve over [a, b] (a <= b inside the range). False when the
-// evaluation budget ran out.
-bool length(const Curve &c, double a, double b, double rel_tol, double *out) {
+// evaluation budget ran out. *evals counts the evaluations spent so far: the
+// budget is shared by all spans and by all lengths one call of the kernel
+// takes.
+bool length(const Curve &c, double a, double b, double rel_tol, double *out, long *evals_used) {
     double total = 0.0;
     bool ok = true;
+    long evals = *evals_used;
+    // In 64 bits and clamped to long, which has 32 bits on some platforms.
+    const int64_t wanted = kMaxEvals + kEvalsPerSpan * (static_cast<int64_t>(c.n) - c.k + 1);
+    const long budget = static_cast<long>(std::min<int64_t>(wanted, std::numeric_limits<long>::max()));
     for (int32_t l = c.k - 1; l < c.n; ++l) {
         const double lo = std::fmax(a, c.t[l]), hi = std::fmin(b, c.t[l + 1]);
         if (!(hi > lo)) continue;
         const SpanSpeed sp(c, l);
-        Integrator in{sp, rel_tol};
+        Integrator in{sp, rel_tol, evals, budget};
         double err = 0.0;
         const double whole = in.panel(lo, hi, &err);
         total += in.adapt(lo, hi, whole, err, 0);
+        evals = in.evals;
         if (in.exhausted) ok = false;
     }
+    *evals_used = evals;
     *out = total;
     return ok;
 }
@@ -196,7 +217,8 @@ int16_t BSarclength(int32_t *rc, const BspCurve *curve, const double *start, con
     a = std::fmax(a, c.umin());
     b = std::fmin(b, c.umax());
     double out = 0.0;
-    if (!length(c, a, b, rel_tolerance(), &out)) {
+    long evals = 0;
+    if (!length(c, a, b, rel_tolerance(), &out, &evals)) {
         *rc = BSNOCONV;
         return 0;
     }
@@ -213,10 +235,12 @@ void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc) {
     const Curve c = Curve::of(*curve);
     const double tol = rel_tolerance();
     double total = 0.0;
-    if (!length(c, c.umin(), c.umax(), tol, &total)) {
+    long evals = 0;
+    if (!length(c, c.umin(), c.umax(), tol, &total, &evals)) {
         *rc = BSNOCONV;
         return;
     }
+    evals = 0;  // one more budget for the whole search below, not one per length
     const double half = 0.5 * total;
     double u = 0.5 * (c.umin() + c.umax());
     if (total > 0.0) {
@@ -228,7 +252,7 @@ void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc) {
         for (int32_t l = c.k - 1; l < c.n; ++l) {
             if (!(c.t[l + 1] > c.t[l])) continue;
             double sl = 0.0;
-            (void)length(c, c.t[l], c.t[l + 1], tol, &sl);
+            (void)length(c, c.t[l], c.t[l + 1], tol, &sl, &evals);
             span = l;
             lo = c.t[l];
             hi = c.t[l + 1];
@@ -241,7 +265,7 @@ void BScvmidpt(const BspCurve *curve, double *par, Point3 *point, int32_t *rc) {
         constexpr int kMaxIter = 100;
         for (int it = 0; it < kMaxIter; ++it) {
             double s = 0.0;
-            (void)length(c, lo, u, tol, &s);
+            (void)length(c, lo, u, tol, &s, &evals);
             const double f = s - target;
             if (std::fabs(f) <= tol * total) break;
             if (f > 0.0) {

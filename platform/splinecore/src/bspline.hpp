@@ -39,7 +39,8 @@ struct Curve {
     V3 geo(int32_t i) const { return pole(i).project(); }
 };
 
-// Structural check of a curve: order 2 to 16, enough poles, a non-decreasing
+// Structural check of a curve: order 2 to 16, enough poles, a knot count
+// that agrees with them (order + pole_count), a non-decreasing
 // finite knot vector with a non-empty range, finite poles and, for a
 // rational curve, finite non-zero weights of one sign.
 inline bool valid(const BspCurve &c) {
@@ -47,6 +48,7 @@ inline bool valid(const BspCurve &c) {
     if (c.knots == nullptr || c.poles == nullptr) return false;
     if (c.is_rational != 0 && c.weights == nullptr) return false;
     const int32_t m = c.order + c.pole_count;
+    if (c.knot_count != m) return false;
     for (int32_t i = 0; i < m; ++i) {
         if (!std::isfinite(c.knots[i])) return false;
         if (i > 0 && c.knots[i] < c.knots[i - 1]) return false;

@@ -530,6 +530,18 @@ int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *curve2, B
         *rc = BSINARG;
         return 0;
     }
+    // Clamping, raising the order and joining take the first and the last
+    // span of each curve to be non-empty: more equal knots at an end of the
+    // range (poles without influence) make a malformed curve, whose clamped
+    // and elevated forms would not fit the buffers sized from its counts.
+    auto ends_ok = [](const BspCurve &in) {
+        const Curve c = Curve::of(in);
+        return c.t[c.k] > c.t[c.k - 1] && c.t[c.n] > c.t[c.n - 1];
+    };
+    if (!ends_ok(*curve1) || !ends_ok(*curve2)) {
+        *rc = BSINARG;
+        return 0;
+    }
     // Unclamped (periodic) inputs are first clamped into work buffers.
     void *mem[2] = {nullptr, nullptr};
     auto release = [&mem] {

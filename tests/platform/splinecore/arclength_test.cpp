@@ -105,6 +105,26 @@ TEST(BSarclength, RefusesParametersOutsideTheRange) {
     EXPECT_EQ(rc, BSINARG);
 }
 
+// Spans of subnormal width have an infinite speed: no panel can be refined,
+// so the call reports no convergence at once for each of them rather than
+// spending the whole evaluation budget on every one of 1000 spans (which
+// took minutes); the length is not written.
+TEST(BSarclength, SpansOfSubnormalWidthFailAtOnce) {
+    const int n = 1001;
+    std::vector<Point3> poles;
+    std::vector<double> knots = {0.0};
+    for (int i = 0; i < n; ++i) {
+        poles.push_back({static_cast<double>(i), 0.0, 0.0});
+        knots.push_back(static_cast<double>(i) * 4.9406564584124654e-324);
+    }
+    knots.push_back(knots.back());
+    Curve c;
+    c.set(2, poles, knots);
+    int32_t rc = BSSUCC;
+    EXPECT_EQ(arclen(c.c, 0.0, knots.back(), &rc), gktest::kSentinel);
+    EXPECT_EQ(rc, BSNOCONV);
+}
+
 TEST(BScvmidpt, IsThePointAtHalfTheArcLength) {
     BSresetpars();
     struct Case {
