@@ -102,6 +102,15 @@ inline cx quotient(cx p, cx q) noexcept {
     return {(p.re * q.re + p.im * q.im) * inv, (p.im * q.re - p.re * q.im) * inv};
 }
 
+// The power of two that brings a positive bound into [0.5, 1). p, p' and
+// their rounding bounds are multiplied by it before any squared modulus is
+// formed: near a root of a polynomial whose coefficients span a wide range
+// |p| may lie far below 2^-537, where its square underflows to zero and
+// would make every point look like a root. The scaling is exact and every
+// test and quotient below is homogeneous in it, so where no square leaves
+// the range the results are unchanged bit for bit.
+inline double unit_scale(double bound) noexcept { return km::scale2(1.0, -km::exponent_of(bound)); }
+
 // p(z) with p'(z) in plain Horner: the Newton correction and the rounding
 // tests of the iteration, all on squared moduli (no square root but |z|).
 // c holds n + 1 coefficients, lowest power first.
@@ -119,6 +128,10 @@ Eval evaluate(const double *c, int n, cx z) {
             p = p * z + c[i];
             bound = bound * az + std::fabs(c[i]);
         }
+        const double u = unit_scale(bound);
+        p = {p.re * u, p.im * u};
+        dp = {dp.re * u, dp.im * u};
+        bound *= u;
         const double ap2 = p.re * p.re + p.im * p.im;
         const double err = res * bound, one = kEps * bound;
         e.tiny = ap2 <= one * one;
@@ -139,6 +152,10 @@ Eval evaluate(const double *c, int n, cx z) {
         q = q * y + c[i];
         bound = bound * ay + std::fabs(c[i]);
     }
+    const double u = unit_scale(bound);
+    q = {q.re * u, q.im * u};
+    dq = {dq.re * u, dq.im * u};
+    bound *= u;
     const double aq2 = q.re * q.re + q.im * q.im;
     const double err = res * bound, one = kEps * bound;
     e.tiny = aq2 <= one * one;
@@ -172,6 +189,11 @@ void plain_radii(const double *c, int n, cx z, Eval *e) {
         q = q * y + ck;
         bound = bound * ay + std::fabs(ck);
     }
+    const double u = unit_scale(bound);
+    q = {q.re * u, q.im * u};
+    dq = {dq.re * u, dq.im * u};
+    bound *= u;
+    dbound *= u;
     const double aq = cabs(q), err = g * bound, rd = g * dbound;
     constexpr double inf = std::numeric_limits<double>::infinity();
     if (direct) {
@@ -244,6 +266,11 @@ Eval evaluate_comp(const double *c, int n, cx z) {
     }
     dq = dq + derr;
     q = q + err;
+    const double u = unit_scale(bound);
+    q = {q.re * u, q.im * u};
+    dq = {dq.re * u, dq.im * u};
+    bound *= u;
+    dbound *= u;
     const double aq = cabs(q);
     const double rb = res * bound + 2.0 * eps * aq;
     // The derivative's rounding bound: the inclusion radius needs a lower
@@ -312,7 +339,10 @@ bool start_points(const double *c, int n, cx *z) {
     }
     constexpr double two_pi = 6.283185307179586;
     constexpr double kOffset = 0.7;     // breaks the symmetry about the real axis
-    constexpr double kMaxLog2 = 1000.0;  // 2^t stays finite and normal below it
+    // Radii stay within 2^+-kMaxLog2, so that the squared moduli the
+    // iteration forms (of the approximations, their differences and steps,
+    // times eps^2) stay normal doubles.
+    constexpr double kMaxLog2 = 400.0;
     int k = 0;
     for (int s = 0; s + 1 < h; ++s) {
         const int a = hull[s], b = hull[s + 1];

@@ -233,7 +233,8 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * apart that no such scaling keeps all of them normal doubles (the roots
  * then lie beyond the range of double); BSDGENRAT for degree -1
  * (the zero polynomial, of which every number is a root); BSNOCONV when the
- * iteration breaks down (a root outside the range of double). Degree 0 gives
+ * iteration breaks down (a root outside the range of double, or roots of the
+ * scaled polynomial beyond 2^+-400, whose squared moduli double cannot hold). Degree 0 gives
  * no roots and 1. On failure 0 is returned and re, im are untouched. */
 SC_API int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *re,
                        double *im);
