@@ -82,6 +82,11 @@ constexpr double kCubicDone = 1e-8;
 // Least binary exponent (in the sense of exponent_of) of a normal double:
 // a scaled coefficient below it would be subnormal or zero.
 constexpr int kMinNormalExp = -1021;
+// Binary orders of magnitude by which an inner coefficient's term may lie
+// below the larger of the end terms at every |y| and still be dropped: more
+// than twice the precision, so p changes by less than the compensated
+// evaluation's own rounding.
+constexpr int kNegligibleBits = 112;
 
 struct Eval {
     cx num, den;    // the Newton correction p / p' as num / den
@@ -584,6 +589,17 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         }
         const int e = km::exponent_of(v) + k * i - shift;
         if (e < kMinNormalExp) {
+            // An inner coefficient far below the chord between the end
+            // coefficients (in binary exponents) never counts beside the
+            // larger end term, whatever |y|: drop it. A coefficient that
+            // counts cannot be kept, so the polynomial is refused.
+            const int e0 = km::exponent_of(coef[low]) - shift;
+            const int en = km::exponent_of(coef[n0]) + k * n - shift;
+            const bool inner = i > 0 && i < n;
+            if (inner && n * (e + 1 + kNegligibleBits) <= (n - i) * (e0 - 1) + i * (en - 1)) {
+                cs[i] = 0.0;
+                continue;
+            }
             *rc = BSINARG;
             return 0;
         }

@@ -231,7 +231,9 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
  * coefficient, a coefficient that is not finite, or coefficients so far
  * apart that no such scaling keeps all of them normal doubles (the roots
- * then lie beyond the range of double); BSDGENRAT for degree -1
+ * then lie beyond the range of double; an inner coefficient whose term
+ * stays more than 2^-112 below the larger end term for every x is dropped
+ * instead); BSDGENRAT for degree -1
  * (the zero polynomial, of which every number is a root); BSNOCONV when the
  * iteration breaks down (a root outside the range of double, or roots of the
  * scaled polynomial beyond 2^+-400, whose squared moduli double cannot hold). Degree 0 gives
