@@ -379,8 +379,8 @@ SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *cu
  * 2.2e-14, the rounding floor of the quadrature).
  * Method: adaptive Gauss-Kronrod 7/15 quadrature of the speed |C'(u)|,
  * span by span (the speed is smooth inside a span), each panel bisected
- * until its error estimate (the smaller of |K15 - G7| and
- * resasc (50 |K15 - G7| / resasc)^1.5, at least 50 ulps of the panel)
+ * until its error estimate (QUADPACK's: |K15 - G7| times
+ * min(1, (200 |K15 - G7| / resasc)^1.5), at least 50 ulps of the panel)
  * is within the tolerance of its share. Each span's speed is evaluated
  * from the span's poles with the knot reciprocals taken once. bool: 1 on success.
  * in curve; in start, end: inside [u_min, u_max] widened by the knot
