@@ -85,6 +85,9 @@ TEST(MArpoly, CoefficientsFarApartKeepTheirRoots) {
         {"1e-300 x^2 - 1e300: roots +-1e300", {1e-300, 0, -1e300}, {-1e300, 1e300}},
         {"1e200 x^3 - 1e-130: the real cube root 1e-110", {1e200, 0, 0, -1e-130}, {1e-110}},
         {"x^2 - 1e-300 x: roots 0 and 1e-300", {1, -1e-300, 0}, {0, 1e-300}},
+        // A subnormal inner coefficient that no scaling keeps, but whose
+        // term never reaches a rounding of p: solved, not refused.
+        {"x^3 + 1e-310 x + 1: the real root -1", {1, 0, 1e-310, 1}, {-1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

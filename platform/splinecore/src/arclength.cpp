@@ -25,13 +25,12 @@ constexpr double kWk[8] = {0.022935322010529224963732008058970, 0.06309209262997
 constexpr double kWg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
                            0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
 
-// Scale of QUADPACK's estimate for a smooth integrand, resasc (s |K15 -
-// G7| / resasc)^1.5: the speed inside a span is analytic (or has a kink
-// where C' vanishes, where |K15 - G7| itself is the estimate), and the
-// Kronrod result's true error there is a power near 1.7 of the Gauss
-// rule's; QUADPACK's s = 200 asked for a hundred times the accuracy
-// requested on the spans of a circle.
-constexpr double kSmoothScale = 50.0;
+// Scale of QUADPACK's estimate for a smooth integrand, resasc min(1,
+// (s |K15 - G7| / resasc)^1.5): with s = 200 it holds the requested
+// tolerance on every curve tried; a smaller s (50, or |K15 - G7| taken as
+// the estimate where that is smaller) left errors of twice the tolerance on
+// a cubic whose spans differ by five orders of magnitude in length.
+constexpr double kSmoothScale = 200.0;
 
 // Smallest relative tolerance honoured (100 ulps).
 constexpr double kTolFloor = 100.0 * 2.220446049250313e-16;
@@ -96,11 +95,10 @@ struct Integrator {
     long budget = kMaxEvals;
     bool exhausted = false;
 
-    // K15 on [a, b] with its error estimate: |K15 - G7| (the error of the
-    // Gauss rule, which the Kronrod result beats by orders of magnitude on
-    // the smooth speed of a span), or resasc (s |K15 - G7| / resasc)^1.5
-    // with s = kSmoothScale where that is smaller, and never below 50 ulps
-    // of the integral of |f|.
+    // K15 on [a, b] with QUADPACK's error estimate: |K15 - G7| scaled by
+    // (kSmoothScale |K15 - G7| / resasc)^1.5 when that is below 1 (the
+    // Kronrod result is then far better than the difference suggests), and
+    // never below 50 ulps of the integral of |f|.
     double panel(double a, double b, double *err) {
         const double h = 0.5 * (b - a), m = 0.5 * (a + b);
         double f1v[7], f2v[7];
@@ -125,7 +123,7 @@ struct Integrator {
         asc *= ah;
         if (asc != 0.0 && e != 0.0) {
             const double q = kSmoothScale * e / asc;
-            e = std::fmin(e, asc * q * std::sqrt(q));  // q^1.5 in correctly rounded operations
+            e = asc * std::fmin(1.0, q * std::sqrt(q));  // q^1.5 in correctly rounded operations
         }
         e = std::fmax(e, 50.0 * 2.220446049250313e-16 * kabs * ah);
         if (!std::isfinite(k15)) e = k15;  // NaN or infinite: not accepted below

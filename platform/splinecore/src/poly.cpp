@@ -82,6 +82,11 @@ constexpr double kCubicDone = 1e-8;
 // Least binary exponent (in the sense of exponent_of) of a normal double:
 // a scaled coefficient below it would be subnormal or zero.
 constexpr int kMinNormalExp = -1021;
+// Binary orders of magnitude by which an inner coefficient's term may lie
+// below the larger of the end terms at every |y| and still be dropped: more
+// than twice the precision, so p changes by less than the compensated
+// evaluation's own rounding.
+constexpr int kNegligibleBits = 112;
 
 struct Eval {
     cx num, den;    // the Newton correction p / p' as num / den
@@ -102,6 +107,15 @@ inline cx quotient(cx p, cx q) noexcept {
     return {(p.re * q.re + p.im * q.im) * inv, (p.im * q.re - p.re * q.im) * inv};
 }
 
+// The power of two that brings a positive bound into [0.5, 1). p, p' and
+// their rounding bounds are multiplied by it before any squared modulus is
+// formed: near a root of a polynomial whose coefficients span a wide range
+// |p| may lie far below 2^-537, where its square underflows to zero and
+// would make every point look like a root. The scaling is exact and every
+// test and quotient below is homogeneous in it, so where no square leaves
+// the range the results are unchanged bit for bit.
+inline double unit_scale(double bound) noexcept { return km::scale2(1.0, -km::exponent_of(bound)); }
+
 // p(z) with p'(z) in plain Horner: the Newton correction and the rounding
 // tests of the iteration, all on squared moduli (no square root but |z|).
 // c holds n + 1 coefficients, lowest power first.
@@ -119,6 +133,10 @@ Eval evaluate(const double *c, int n, cx z) {
             p = p * z + c[i];
             bound = bound * az + std::fabs(c[i]);
         }
+        const double u = unit_scale(bound);
+        p = {p.re * u, p.im * u};
+        dp = {dp.re * u, dp.im * u};
+        bound *= u;
         const double ap2 = p.re * p.re + p.im * p.im;
         const double err = res * bound, one = kEps * bound;
         e.tiny = ap2 <= one * one;
@@ -139,6 +157,10 @@ Eval evaluate(const double *c, int n, cx z) {
         q = q * y + c[i];
         bound = bound * ay + std::fabs(c[i]);
     }
+    const double u = unit_scale(bound);
+    q = {q.re * u, q.im * u};
+    dq = {dq.re * u, dq.im * u};
+    bound *= u;
     const double aq2 = q.re * q.re + q.im * q.im;
     const double err = res * bound, one = kEps * bound;
     e.tiny = aq2 <= one * one;
@@ -172,6 +194,11 @@ void plain_radii(const double *c, int n, cx z, Eval *e) {
         q = q * y + ck;
         bound = bound * ay + std::fabs(ck);
     }
+    const double u = unit_scale(bound);
+    q = {q.re * u, q.im * u};
+    dq = {dq.re * u, dq.im * u};
+    bound *= u;
+    dbound *= u;
     const double aq = cabs(q), err = g * bound, rd = g * dbound;
     constexpr double inf = std::numeric_limits<double>::infinity();
     if (direct) {
@@ -244,6 +271,11 @@ Eval evaluate_comp(const double *c, int n, cx z) {
     }
     dq = dq + derr;
     q = q + err;
+    const double u = unit_scale(bound);
+    q = {q.re * u, q.im * u};
+    dq = {dq.re * u, dq.im * u};
+    bound *= u;
+    dbound *= u;
     const double aq = cabs(q);
     const double rb = res * bound + 2.0 * eps * aq;
     // The derivative's rounding bound: the inclusion radius needs a lower
@@ -312,7 +344,10 @@ bool start_points(const double *c, int n, cx *z) {
     }
     constexpr double two_pi = 6.283185307179586;
     constexpr double kOffset = 0.7;     // breaks the symmetry about the real axis
-    constexpr double kMaxLog2 = 1000.0;  // 2^t stays finite and normal below it
+    // Radii stay within 2^+-kMaxLog2, so that the squared moduli the
+    // iteration forms (of the approximations, their differences and steps,
+    // times eps^2) stay normal doubles.
+    constexpr double kMaxLog2 = 400.0;
     int k = 0;
     for (int s = 0; s + 1 < h; ++s) {
         const int a = hull[s], b = hull[s + 1];
@@ -554,6 +589,17 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         }
         const int e = km::exponent_of(v) + k * i - shift;
         if (e < kMinNormalExp) {
+            // An inner coefficient far below the chord between the end
+            // coefficients (in binary exponents) never counts beside the
+            // larger end term, whatever |y|: drop it. A coefficient that
+            // counts cannot be kept, so the polynomial is refused.
+            const int e0 = km::exponent_of(coef[low]) - shift;
+            const int en = km::exponent_of(coef[n0]) + k * n - shift;
+            const bool inner = i > 0 && i < n;
+            if (inner && n * (e + 1 + kNegligibleBits) <= (n - i) * (e0 - 1) + i * (en - 1)) {
+                cs[i] = 0.0;
+                continue;
+            }
             *rc = BSINARG;
             return 0;
         }

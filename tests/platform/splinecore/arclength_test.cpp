@@ -95,6 +95,37 @@ TEST(BSarclength, LooseToleranceStillWithinIt) {
     BSresetpars();
 }
 
+// A space cubic whose spans differ in length by five orders of magnitude:
+// the panel error estimate must not promise more than the Kronrod result
+// delivers, so every requested tolerance holds against a far tighter one.
+TEST(BSarclength, ToleranceHoldsOnSpansOfVeryDifferentLengths) {
+    BSresetpars();
+    Curve c;
+    c.set(4,
+          {{0.35524812374190184, 0.70381727023334717, 0.16602479583747942},
+           {0.24518311211039423, 0.88987962286701272, -0.69661432036416926},
+           {0.63939231898464444, 0.043495954009937998, -0.75712907486418501},
+           {0.25129323561975836, 0.27022206618851552, -0.49149909164445571},
+           {-0.67626591864025976, 0.16060221285396192, -0.15968886708646812},
+           {0.78306533618857044, 0.28861620167731727, 0.62307056896920332},
+           {-0.0860172726685835, -0.33830005441717081, 0.78642240089197935}},
+          {0, 0, 0, 0, 0.0014015475668321682, 509.79288946612871, 509.79508856561279, 510.79508856561279,
+           510.79508856561279, 510.79508856561279, 510.79508856561279});
+    const double a = 0.0, b = 510.79508856561279;
+    int32_t rc = -1;
+    BSchangepar(&rc, BSPAR_ARCLEN_TOL, 1e-12);
+    ASSERT_EQ(rc, BSSUCC);
+    const double tight = arclen(c.c, a, b, &rc);
+    ASSERT_EQ(rc, BSSUCC);
+    for (const double tol : {1e-6, 1e-9}) {
+        SCOPED_TRACE(tol);
+        BSchangepar(&rc, BSPAR_ARCLEN_TOL, tol);
+        ASSERT_EQ(rc, BSSUCC);
+        EXPECT_NEAR(arclen(c.c, a, b), tight, tol * tight);
+    }
+    BSresetpars();
+}
+
 TEST(BSarclength, RefusesParametersOutsideTheRange) {
     Curve c;
     uneven_line(c);

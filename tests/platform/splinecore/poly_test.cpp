@@ -255,6 +255,36 @@ TEST(BSrpoly, SweepOfRandomRootSets) {
     }
 }
 
+// Roots of moduli far from one another (here 1e-50 and 1e50, from
+// 1e-200 + x^4 + 1e-200 x^8 and its degree 20 relative): near the small
+// roots |p| is near 1e-200, whose square is no double; every root must still
+// be found, none stopped at its starting point or reported as zero.
+TEST(BSrpoly, RootsOfWidelySpreadModuli) {
+    struct Spread {
+        int half;     // roots per circle
+        double tiny;  // the outer coefficients
+        double small, large;  // the two root moduli
+    };
+    const std::vector<Spread> spreads = {{4, 1e-200, 1e-50, 1e50}, {10, 1e-300, 1e-30, 1e30}};
+    for (const Spread &w : spreads) {
+        SCOPED_TRACE(w.half);
+        std::vector<double> coef(static_cast<size_t>(2 * w.half + 1), 0.0);
+        coef.front() = w.tiny;
+        coef[static_cast<size_t>(w.half)] = 1.0;
+        coef.back() = w.tiny;
+        const Solved s = solve(coef);
+        ASSERT_EQ(s.rc, BSSUCC);
+        int small = 0, large = 0;
+        for (size_t i = 0; i < coef.size() - 1; ++i) {
+            const double m = std::hypot(s.re[i], s.im[i]);
+            small += std::fabs(m - w.small) <= 1e-14 * w.small ? 1 : 0;
+            large += std::fabs(m - w.large) <= 1e-14 * w.large ? 1 : 0;
+        }
+        EXPECT_EQ(small, w.half);
+        EXPECT_EQ(large, w.half);
+    }
+}
+
 TEST(BSrpoly, SortsRealRootsAscendingBeforeThePairs) {
     const Solved s = solve(from_roots(join({{c(3), c(-1)}, conj_pair(-5, 1), {c(0.5)}}), 2.0));
     ASSERT_EQ(s.rc, BSSUCC);

@@ -231,9 +231,12 @@ SC_API void BSorthovec(int32_t *rc, const Point3 *v, Point3 *result);
  * Return codes: BSSUCC; BSINARG for a degree above 20, a zero leading
  * coefficient, a coefficient that is not finite, or coefficients so far
  * apart that no such scaling keeps all of them normal doubles (the roots
- * then lie beyond the range of double); BSDGENRAT for degree -1
+ * then lie beyond the range of double; an inner coefficient whose term
+ * stays more than 2^-112 below the larger end term for every x is dropped
+ * instead); BSDGENRAT for degree -1
  * (the zero polynomial, of which every number is a root); BSNOCONV when the
- * iteration breaks down (a root outside the range of double). Degree 0 gives
+ * iteration breaks down (a root outside the range of double, or roots of the
+ * scaled polynomial beyond 2^+-400, whose squared moduli double cannot hold). Degree 0 gives
  * no roots and 1. On failure 0 is returned and re, im are untouched. */
 SC_API int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *re,
                        double *im);
@@ -376,8 +379,8 @@ SC_API int16_t BS2cvsto1(int32_t *rc, const BspCurve *curve1, const BspCurve *cu
  * 2.2e-14, the rounding floor of the quadrature).
  * Method: adaptive Gauss-Kronrod 7/15 quadrature of the speed |C'(u)|,
  * span by span (the speed is smooth inside a span), each panel bisected
- * until its error estimate (the smaller of |K15 - G7| and
- * resasc (50 |K15 - G7| / resasc)^1.5, at least 50 ulps of the panel)
+ * until its error estimate (QUADPACK's: |K15 - G7| times
+ * min(1, (200 |K15 - G7| / resasc)^1.5), at least 50 ulps of the panel)
  * is within the tolerance of its share. Each span's speed is evaluated
  * from the span's poles with the knot reciprocals taken once. bool: 1 on success.
  * in curve; in start, end: inside [u_min, u_max] widened by the knot
