@@ -27,6 +27,8 @@
 #include "geokern/bspline.h"
 #include "splinecore/splinecore.h"
 
+#include "peer_curves.hpp"
+
 #if defined(GK_HAVE_GSL)
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
@@ -38,9 +40,6 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <GeomAdaptor_Curve.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 #endif
 
 namespace {
@@ -194,34 +193,7 @@ void BM_TotalLength_Geokern(benchmark::State &state) {
 
 #if defined(GK_HAVE_OCCT)
 Handle(Geom_BSplineCurve) to_occt(const TestCurve &t) {
-    const int n = t.c.pole_count;
-    TColgp_Array1OfPnt poles(1, n);
-    TColStd_Array1OfReal weights(1, n);
-    for (int i = 0; i < n; ++i) {
-        const double w = t.c.is_rational != 0 ? t.weights[static_cast<size_t>(i)] : 1.0;
-        const Point3 &p = t.poles[static_cast<size_t>(i)];
-        poles.SetValue(i + 1, gp_Pnt(p.x / w, p.y / w, p.z / w));
-        weights.SetValue(i + 1, w);
-    }
-    std::vector<double> distinct;
-    std::vector<int> mult;
-    for (double v : t.knots) {
-        if (!distinct.empty() && distinct.back() == v) {
-            ++mult.back();
-        } else {
-            distinct.push_back(v);
-            mult.push_back(1);
-        }
-    }
-    TColStd_Array1OfReal knots(1, static_cast<int>(distinct.size()));
-    TColStd_Array1OfInteger mults(1, static_cast<int>(distinct.size()));
-    for (size_t i = 0; i < distinct.size(); ++i) {
-        knots.SetValue(static_cast<int>(i) + 1, distinct[i]);
-        mults.SetValue(static_cast<int>(i) + 1, mult[i]);
-    }
-    const int degree = t.c.order - 1;
-    if (t.c.is_rational != 0) return new Geom_BSplineCurve(poles, weights, knots, mults, degree);
-    return new Geom_BSplineCurve(poles, knots, mults, degree);
+    return bench_peers::to_occt(t.c, t.poles, t.weights, t.knots);
 }
 
 void BM_TotalLength_Occt(benchmark::State &state) {
@@ -257,16 +229,7 @@ void BM_TotalLength_Sisl(benchmark::State &state) {
     TestCurve t;
     if (!make_curve(state, t)) return;
     const double e = accuracy(state);
-    const int n = t.c.pole_count, k = t.c.order;
-    const bool rat = t.c.is_rational != 0;
-    std::vector<double> knots(t.knots);
-    std::vector<double> coef;
-    for (int i = 0; i < n; ++i) {
-        const Point3 &p = t.poles[static_cast<size_t>(i)];
-        coef.insert(coef.end(), {p.x, p.y, p.z});
-        if (rat) coef.push_back(t.weights[static_cast<size_t>(i)]);
-    }
-    SISLCurve *sc = newCurve(n, k, knots.data(), coef.data(), rat ? 2 : 1, 3, 1);
+    SISLCurve *sc = bench_peers::to_sisl(t.c, t.poles, t.weights, t.knots);
     double tol = e;
     double len = 0.0;
     bool met = false;

@@ -8,41 +8,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include <mpfr.h>
 
 #include "geokern/elem.h"
+#include "mpfr_ulp.hpp"
 
 namespace {
 
-constexpr mpfr_prec_t kPrec = 256;
+using mpfr_ulp::Inputs;
+using mpfr_ulp::Mp;
+using mpfr_ulp::ulp_error;
+
 constexpr int kSamples = 200000;
-
-class Mp {
-public:
-    Mp() { mpfr_init2(v, kPrec); }
-    ~Mp() { mpfr_clear(v); }
-    Mp(const Mp &) = delete;
-    Mp &operator=(const Mp &) = delete;
-    mpfr_t v;
-};
-
-// One unit in the last place of the double nearest to v.
-double ulp(double v) {
-    int e = 0;
-    (void)std::frexp(v, &e);
-    return std::ldexp(1.0, e - 53 < -1074 ? -1074 : e - 53);
-}
-
-double ulp_error(double got, const Mp &ref) {
-    Mp d;
-    mpfr_sub_d(d.v, ref.v, got, MPFR_RNDN);
-    mpfr_abs(d.v, d.v, MPFR_RNDN);
-    const double r = mpfr_get_d(ref.v, MPFR_RNDN);
-    return mpfr_get_d(d.v, MPFR_RNDN) / ulp(r);
-}
+constexpr std::uint64_t kSeed = 20261225u;  // the sweeps' fixed seed
 
 struct Stat {
     double worst = 0.0, sum = 0.0;
@@ -52,17 +32,6 @@ struct Stat {
         sum += e;
         ++n;
     }
-};
-
-class Inputs {
-public:
-    double unit() { return static_cast<double>(gen_() >> 11) * 0x1p-53; }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    double decades(double lo, double hi) { return std::pow(10.0, uniform(lo, hi)); }
-    double sign() { return (gen_() & 1u) != 0u ? 1.0 : -1.0; }
-
-private:
-    std::mt19937_64 gen_{20261225u};
 };
 
 using Mp1 = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
@@ -122,7 +91,7 @@ double llog(double x) { return std::log(x); }
 int main(int argc, char **argv) {
     const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
     const int n = quick ? kSamples / 10 : kSamples;
-    Inputs in;
+    Inputs in{kSeed};
     const Row rows[] = {
         sweep1("MAsqrt", MAsqrt, lsqrt, mpfr_sqrt, [&] { return in.decades(-300.0, 300.0); }, n),
         sweep1("MAsin", MAsin, lsin, mpfr_sin, [&] { return in.uniform(-10.0, 10.0); }, n),

@@ -14,6 +14,8 @@
 
 #include "splinecore/splinecore.h"
 
+#include "peer_curves.hpp"
+
 #if defined(GK_HAVE_GSL)
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_poly.h>
@@ -25,9 +27,6 @@
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <GeomAdaptor_Curve.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 #endif
 
 namespace {
@@ -215,33 +214,7 @@ BENCHMARK(BM_BSarclength)->Arg(0)->Arg(1);
 
 #if defined(GK_HAVE_OCCT)
 Handle(Geom_BSplineCurve) to_occt(const TestCurve &t) {
-    const int n = t.c.pole_count, k = t.c.order;
-    TColgp_Array1OfPnt poles(1, n);
-    TColStd_Array1OfReal weights(1, n);
-    for (int i = 0; i < n; ++i) {
-        const double w = t.c.is_rational != 0 ? t.weights[static_cast<size_t>(i)] : 1.0;
-        const Point3 &p = t.poles[static_cast<size_t>(i)];
-        poles.SetValue(i + 1, gp_Pnt(p.x / w, p.y / w, p.z / w));
-        weights.SetValue(i + 1, w);
-    }
-    std::vector<double> distinct;
-    std::vector<int> mult;
-    for (double v : t.knots) {
-        if (!distinct.empty() && distinct.back() == v) {
-            ++mult.back();
-        } else {
-            distinct.push_back(v);
-            mult.push_back(1);
-        }
-    }
-    TColStd_Array1OfReal knots(1, static_cast<int>(distinct.size()));
-    TColStd_Array1OfInteger mults(1, static_cast<int>(distinct.size()));
-    for (size_t i = 0; i < distinct.size(); ++i) {
-        knots.SetValue(static_cast<int>(i) + 1, distinct[i]);
-        mults.SetValue(static_cast<int>(i) + 1, mult[i]);
-    }
-    if (t.c.is_rational != 0) return new Geom_BSplineCurve(poles, weights, knots, mults, k - 1);
-    return new Geom_BSplineCurve(poles, knots, mults, k - 1);
+    return bench_peers::to_occt(t.c, t.poles, t.weights, t.knots);
 }
 
 void BM_OCCT_AbscissaPoint_Length(benchmark::State &state) {
@@ -262,18 +235,7 @@ BENCHMARK(BM_OCCT_AbscissaPoint_Length)->Arg(0)->Arg(1);
 
 #if defined(GK_HAVE_SISL)
 SISLCurve *to_sisl(const TestCurve &t) {
-    const int n = t.c.pole_count, k = t.c.order;
-    std::vector<double> knots(t.knots);
-    std::vector<double> coef;
-    const bool rat = t.c.is_rational != 0;
-    for (int i = 0; i < n; ++i) {
-        const Point3 &p = t.poles[static_cast<size_t>(i)];
-        coef.push_back(p.x);
-        coef.push_back(p.y);
-        coef.push_back(p.z);
-        if (rat) coef.push_back(t.weights[static_cast<size_t>(i)]);
-    }
-    return newCurve(n, k, knots.data(), coef.data(), rat ? 2 : 1, 3, 1);
+    return bench_peers::to_sisl(t.c, t.poles, t.weights, t.knots);
 }
 
 void BM_SISL_s1240(benchmark::State &state) {

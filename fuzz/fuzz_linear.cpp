@@ -123,8 +123,7 @@ const gkfuzz::Descriptor kTable[] = {
         if (c.st == MANOSOLN) c.expect(Ctx::curve_untouched(cv, 2, 4), "curve written on MANOSOLN");
     }),
     GK_D(MAplfrpy, SuccessBit, {
-        PlaneRec *pl = c.block<PlaneRec>(1);
-        pl->point = c.out<Point3>(), pl->normal = c.out<Point3>();
+        PlaneRec *pl = c.outplane();
         c.result = MAplfrpy(st, c.seq(12), c.d1(), pl);
     }),
     GK_D(MApllbrel, Exactly, {
@@ -135,16 +134,14 @@ const gkfuzz::Descriptor kTable[] = {
     }),
     GK_D(MAdetplane, Exactly, {
         PointSeq *s = c.seq(12);
-        PlaneRec *pl = c.block<PlaneRec>(1);
-        pl->point = c.out<Point3>(), pl->normal = c.out<Point3>();
+        PlaneRec *pl = c.outplane();
         c.result = MAdetplane(st, s->points, s, c.d1(), pl);
         c.codes({MASUCC, MAZDIV, MANONPLANAR, MAFAIL});
         if (c.st == MAFAIL) c.expect(Ctx::untouched(pl->point) && Ctx::untouched(pl->normal), "plane written on MAFAIL");
     }),
     GK_D(MAlsqrpl, SuccessBit, {
         PointSeq *s = c.seq(12);
-        PlaneRec *pl = c.block<PlaneRec>(1);
-        pl->point = c.out<Point3>(), pl->normal = c.out<Point3>();
+        PlaneRec *pl = c.outplane();
         c.result = MAlsqrpl(st, s->points, s, c.d1(), pl);
         c.codes({MASUCC, MAFAIL, MANOSOLN, MAINVALID});
         if (c.failed()) c.expect(Ctx::untouched(pl->point) && Ctx::untouched(pl->normal), "plane written on failure");

@@ -133,14 +133,12 @@ const gkfuzz::Descriptor kTable[] = {
         const int64_t mm = std::max<int64_t>(0, std::min<int64_t>(m, 12));
         double *x = c.out<double>(mm);
         const int16_t maxit = static_cast<int16_t>(c.count(60));
+        c.result = MAnewton(st, c.s16(n), c.s16(m), c.ds(mm), c.d1(), c.s16(maxit), system_fn, c.out<double>(mm),
+                            c.out<double>(k * k), u, c.out<double>(k * (k + 1)), x);
         if (n < 1 || n > 10 || m < 1 || m > 10) {
-            c.result = MAnewton(st, c.s16(n), c.s16(m), c.ds(mm), c.d1(), c.s16(maxit), system_fn, c.out<double>(mm),
-                                c.out<double>(k * k), u, c.out<double>(k * (k + 1)), x);
             c.codes({MABADARG});
             c.expect(Ctx::untouched(x, mm) && u->calls == 0, "sizes out of range must touch nothing");
         } else {
-            c.result = MAnewton(st, c.s16(n), c.s16(m), c.ds(mm), c.d1(), c.s16(maxit), system_fn, c.out<double>(mm),
-                                c.out<double>(k * k), u, c.out<double>(k * (k + 1)), x);
             c.codes({MASUCC, MAFAIL, MAINVALID, MAZDIV});
         }
         // True only with MASUCC; a start that already meets tol answers

@@ -236,6 +236,12 @@ public:
         p->normal = pt();
         return p;
     }
+    PlaneRec *outplane() {
+        PlaneRec *p = block<PlaneRec>(1);
+        p->point = out<Point3>();
+        p->normal = out<Point3>();
+        return p;
+    }
     Point3 *copy(const Point3 &q) {
         Point3 *p = block<Point3>(1);
         *p = q;

@@ -247,34 +247,39 @@ def transform_weighted_points(m, pts, weights):
     return Q
 
 
+def _coords_to_rect(routine, coords):
+    """Three coordinates (a plain array in C) to a point, through routine."""
+    a = c.vec3(coords).copy()
+    p = c.pt_out()
+    c.call(routine, c.dbl_ptr(a), p)
+    return c.arr(p)
+
+
+def _rect_to_coords(routine, p):
+    """A point to three coordinates (a plain array in C), through routine."""
+    out = np.zeros(3)
+    c.call(routine, c.pt(p), c.dbl_ptr(out))
+    return out
+
+
 def cylindrical_to_rect(crz):
     """(r, theta, z) to (x, y, z) (MAcylrec)."""
-    a = c.vec3(crz).copy()
-    p = c.pt_out()
-    c.call("MAcylrec", c.dbl_ptr(a), p)
-    return c.arr(p)
+    return _coords_to_rect("MAcylrec", crz)
 
 
 def rect_to_cylindrical(p):
     """(x, y, z) to (r, theta, z) (MAreccyl)."""
-    out = np.zeros(3)
-    c.call("MAreccyl", c.pt(p), c.dbl_ptr(out))
-    return out
+    return _rect_to_coords("MAreccyl", p)
 
 
 def spherical_to_rect(s):
     """(rho, theta, phi) to (x, y, z) (MAsphrec)."""
-    a = c.vec3(s).copy()
-    p = c.pt_out()
-    c.call("MAsphrec", c.dbl_ptr(a), p)
-    return c.arr(p)
+    return _coords_to_rect("MAsphrec", s)
 
 
 def rect_to_spherical(p):
     """(x, y, z) to (rho, theta, phi) (MArecsph)."""
-    out = np.zeros(3)
-    c.call("MArecsph", c.pt(p), c.dbl_ptr(out))
-    return out
+    return _rect_to_coords("MArecsph", p)
 
 
 # -- more matrix algebra ------------------------------------------------------

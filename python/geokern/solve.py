@@ -94,6 +94,15 @@ class _Callback:
         if self.error is not None:
             raise self.error
 
+    def call(self, routine, *args):
+        """c.call(routine, *args), raising first what the callback raised."""
+        try:
+            c.call(routine, *args)
+        except c.GeokernError:
+            self.reraise()
+            raise
+        self.reraise()
+
 
 def newton_raphson(f, df, x0, tol=1e-12, maxit=50):
     """A root of f from x0 by Newton-Raphson with the derivative df
@@ -106,12 +115,7 @@ def newton_raphson(f, df, x0, tol=1e-12, maxit=50):
 
     fn = ffi.callback("SolverDerivFn", cb.guard(body))
     out = ffi.new("double *")
-    try:
-        c.call("MAnewraphson", c.dbl(x0), c.dbl(tol), c.i32(maxit), ffi.NULL, fn, out)
-    except c.GeokernError:
-        cb.reraise()
-        raise
-    cb.reraise()
+    cb.call("MAnewraphson", c.dbl(x0), c.dbl(tol), c.i32(maxit), ffi.NULL, fn, out)
     return out[0]
 
 
@@ -124,12 +128,7 @@ def secant(f, a, b, tol=1e-12, maxit=100):
 
     fn = ffi.callback("SolverScalarFn", cb.guard(body))
     out = ffi.new("double *")
-    try:
-        c.call("MAsecant", c.dbl(a), c.dbl(b), c.dbl(tol), c.i32(maxit), ffi.NULL, fn, out)
-    except c.GeokernError:
-        cb.reraise()
-        raise
-    cb.reraise()
+    cb.call("MAsecant", c.dbl(a), c.dbl(b), c.dbl(tol), c.i32(maxit), ffi.NULL, fn, out)
     return out[0]
 
 
@@ -151,13 +150,8 @@ def newton(F, J, x0, tol=1e-12, maxit=50):
 
     fn = ffi.callback("SolverSystemFn", cb.guard(body))
     Fw, Jw, Ww, x = np.zeros(m), np.zeros(m * m), np.zeros(m * (m + 1)), np.zeros(m)
-    try:
-        c.call("MAnewton", c.i16(m), c.i16(m), c.dbl_ptr(x0), c.dbl(tol), c.i16(maxit), fn,
-               c.dbl_ptr(Fw), c.dbl_ptr(Jw), ffi.NULL, c.dbl_ptr(Ww), c.dbl_ptr(x))
-    except c.GeokernError:
-        cb.reraise()
-        raise
-    cb.reraise()
+    cb.call("MAnewton", c.i16(m), c.i16(m), c.dbl_ptr(x0), c.dbl(tol), c.i16(maxit), fn,
+            c.dbl_ptr(Fw), c.dbl_ptr(Jw), ffi.NULL, c.dbl_ptr(Ww), c.dbl_ptr(x))
     return x
 
 

@@ -23,6 +23,12 @@ using gktest::TraceLog;
 
 using PolylineFn = int16_t (*)(StatusWord *, const PointSeq *, BspCurve *);
 
+// The two polyline constructions, which share every behaviour tested here.
+const struct {
+    const char *name;
+    PolylineFn fn;
+} kPolylineRoutines[] = {{"MApytobc", &MApytobc}, {"MAplpytobc", &MAplpytobc}};
+
 // The fields every constructed curve shares.
 void expect_linear_header(const BspCurve &c) {
     EXPECT_EQ(c.order, 2);
@@ -63,11 +69,7 @@ TEST(Polyline, KnotsEvenInPointIndex) {
         {"seven points", {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 0}, {4, 2, 0}, {5, 0, 0}, {6, 1, 1}},
          {0, 0, 1.0 / 6, 2.0 / 6, 3.0 / 6, 4.0 / 6, 5.0 / 6, 1, 1}},
     };
-    const struct {
-        const char *name;
-        PolylineFn fn;
-    } routines[] = {{"MApytobc", &MApytobc}, {"MAplpytobc", &MAplpytobc}};
-    for (const auto &r : routines) {
+    for (const auto &r : kPolylineRoutines) {
         for (const auto &k : cases) {
             SCOPED_TRACE(std::string(r.name) + ": " + k.name);
             std::vector<Point3> pts = k.pts;
@@ -148,11 +150,7 @@ TEST(Polyline, PlanarFlagFromPlaneTestOnlyThroughGeneralRoutine) {
 }
 
 TEST(Polyline, SinglePointIsZeroLengthSegment) {
-    const struct {
-        const char *name;
-        PolylineFn fn;
-    } routines[] = {{"MApytobc", &MApytobc}, {"MAplpytobc", &MAplpytobc}};
-    for (const auto &r : routines) {
+    for (const auto &r : kPolylineRoutines) {
         SCOPED_TRACE(r.name);
         Point3 p{1.5, -2.0, 7.0};
         PointSeq seq{1, &p};
@@ -186,11 +184,7 @@ TEST(Polyline, RefusedCountsWriteNothing) {
         {"negative", -3, MAZDIV},
         {"knot count would overflow", INT32_MAX, MABADARG},
     };
-    const struct {
-        const char *name;
-        PolylineFn fn;
-    } routines[] = {{"MApytobc", &MApytobc}, {"MAplpytobc", &MAplpytobc}};
-    for (const auto &r : routines) {
+    for (const auto &r : kPolylineRoutines) {
         for (const auto &k : cases) {
             SCOPED_TRACE(std::string(r.name) + ": " + k.name);
             Point3 p{1, 2, 3};  // never read

@@ -7,60 +7,24 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
 #include "geokern/elem.h"
+#include "mpfr_ulp.hpp"
 
 namespace {
 
-constexpr mpfr_prec_t kPrec = 256;
+using mpfr_ulp::abs_error;
+using mpfr_ulp::Inputs;
+using mpfr_ulp::Mp;
+using mpfr_ulp::ulp;
+using mpfr_ulp::ulp_error;
+
+constexpr std::uint64_t kSeed = 20261222u;    // the sweeps' fixed seed
 constexpr double kTwoPi = 6.283185307179586;  // the period of the reduction
 constexpr double kEps = DBL_EPSILON;          // one unit in the last place of 1.0
-
-class Mp {
-public:
-    Mp() { mpfr_init2(v, kPrec); }
-    explicit Mp(double d) : Mp() { mpfr_set_d(v, d, MPFR_RNDN); }
-    ~Mp() { mpfr_clear(v); }
-    Mp(const Mp &) = delete;
-    Mp &operator=(const Mp &) = delete;
-    double to_double() const { return mpfr_get_d(v, MPFR_RNDN); }
-    mpfr_t v;
-};
-
-// Deterministic inputs: mt19937_64 is fully specified, and the conversion
-// to doubles is done here rather than by a library distribution.
-class Inputs {
-public:
-    double unit() { return static_cast<double>(gen_() >> 11) * 0x1p-53; }
-    double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    // 10^u for u uniform in [lo, hi).
-    double decades(double lo, double hi) { return std::pow(10.0, uniform(lo, hi)); }
-    double sign() { return (gen_() & 1u) != 0u ? 1.0 : -1.0; }
-
-private:
-    std::mt19937_64 gen_{20261222u};
-};
-
-// One unit in the last place of the double nearest to v (normal range).
-double ulp(double v) {
-    int e = 0;
-    (void)std::frexp(v, &e);
-    return std::ldexp(1.0, e - 53 < -1074 ? -1074 : e - 53);
-}
-
-// |got - ref| without rounding the reference first.
-double abs_error(double got, const Mp &ref) {
-    Mp d;
-    mpfr_sub_d(d.v, ref.v, got, MPFR_RNDN);
-    mpfr_abs(d.v, d.v, MPFR_RNDN);
-    return d.to_double();
-}
-
-double ulp_error(double got, const Mp &ref) { return abs_error(got, ref) / ulp(ref.to_double()); }
 
 // Keeps the sample that comes closest to (or beyond) its bound, and the
 // largest error seen, and reports both.
@@ -104,7 +68,7 @@ TEST(ElemAccuracy, SquareRoot) {
     // Each scaling step by 100 multiplies the result by the rounded 0.1
     // (half an ulp off) and rounds once more, so the error grows by up to
     // about 0.3 ulp per decade away from 1.
-    Inputs in;
+    Inputs in{kSeed};
     Worst worst("MAsqrt", "ulp");
     for (int i = 0; i < kSamples; ++i) {
         const double x = i % 4 == 0 ? in.uniform(0.1, 10.0) : in.decades(-323.0, 308.0);
@@ -151,17 +115,17 @@ void sweep_sincos(const char *what, Inputs &in, double lo_decade, double hi_deca
 }
 
 TEST(ElemAccuracy, SineCosineFewPeriods) {
-    Inputs in;
+    Inputs in{kSeed};
     sweep_sincos("MAsincos |x| < 8pi", in, 0.0, 0.0, true);
 }
 
 TEST(ElemAccuracy, SineCosineLargeArguments) {
-    Inputs in;
+    Inputs in{kSeed};
     sweep_sincos("MAsincos |x| in [1, 1e10)", in, 0.0, 10.0, false);
 }
 
 TEST(ElemAccuracy, ArcTangent) {
-    Inputs in;
+    Inputs in{kSeed};
     Worst worst("MAatan", "ulp");
     for (int i = 0; i < kSamples; ++i) {
         const double x = i % 2 == 0 ? in.uniform(-12.0, 12.0) : in.sign() * in.decades(-20.0, 20.0);
@@ -176,7 +140,7 @@ TEST(ElemAccuracy, ArcTangent) {
 }
 
 TEST(ElemAccuracy, PolarAngle) {
-    Inputs in;
+    Inputs in{kSeed};
     Worst worst("MAatan2", "ulp");
     Mp two_pi;
     mpfr_const_pi(two_pi.v, MPFR_RNDN);
@@ -204,7 +168,7 @@ TEST(ElemAccuracy, PolarAngle) {
 // root and the arc tangent turn into about eps / sqrt(1 - x^2) in the angle.
 void sweep_arc(const char *what, double (*fn)(StatusWord *, const double *),
                int (*ref_fn)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)) {
-    Inputs in;
+    Inputs in{kSeed};
     Worst worst(what, "abs");
     for (int i = 0; i < kSamples; ++i) {
         const double x = i % 2 == 0 ? in.uniform(-1.0, 1.0) : in.sign() * (1.0 - in.decades(-16.0, -0.5));
@@ -231,7 +195,7 @@ TEST(ElemAccuracy, Exponential) {
     // rounded ln 2), and the sixteenth root of 2 is multiplied in up to 15
     // times: the error grows with |x|, to several hundred ulp near +-700. Results in the subnormal
     // range are left out (they lose digits by construction).
-    Inputs in;
+    Inputs in{kSeed};
     Worst worst("MAexp", "ulp");
     for (int i = 0; i < kSamples; ++i) {
         const double x = i % 2 == 0 ? in.uniform(-708.0, 709.78) : in.sign() * in.decades(-12.0, 2.0);
@@ -248,7 +212,7 @@ TEST(ElemAccuracy, Exponential) {
 TEST(ElemAccuracy, Logarithm) {
     // Accurate in absolute terms near 1 (the reduction subtracts the stored
     // logarithm of a centre), relative elsewhere.
-    Inputs in;
+    Inputs in{kSeed};
     Worst worst("MAlog", "abs");
     for (int i = 0; i < kSamples; ++i) {
         const double x = i % 2 == 0 ? in.decades(-320.0, 308.0) : 1.0 + in.sign() * in.decades(-15.0, -1.0);
@@ -266,7 +230,7 @@ TEST(ElemAccuracy, Power) {
     // exp(e ln b): the absolute error of ln b (one ulp of 1 near b = 1, of
     // ln b elsewhere), times |e|, becomes a relative error of the result, on
     // top of the exponential's own.
-    Inputs in;
+    Inputs in{kSeed};
     Worst worst("MApower", "ulp");
     for (int i = 0; i < kSamples; ++i) {
         const double b = in.decades(-3.0, 3.0);

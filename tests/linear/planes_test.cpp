@@ -432,6 +432,27 @@ double plane_distance(const Point3 &q, const Point3 &pp, const Point3 &nn) {
     return std::fabs(dot(nn, Point3{q.x - pp.x, q.y - pp.y, q.z - pp.z}));
 }
 
+// MAlsqrpl over all of pts at tolerance tol: its result, status and plane.
+struct PlaneFit {
+    int16_t result = 0;
+    StatusWord st = 0;
+    Point3 point{}, normal{};
+};
+
+PlaneFit fit_plane(std::vector<Point3> &pts, double tol) {
+    PlaneFit fit;
+    const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
+    PlaneRec plane{&fit.point, &fit.normal};
+    fit.result = MAlsqrpl(&fit.st, pts.data(), &seq, &tol, &plane);
+    return fit;
+}
+
+// |nn x n|: zero when nn is parallel to n, in either sense.
+double cross_length(const Point3 &nn, const Point3 &n) {
+    const Point3 c{nn.y * n.z - nn.z * n.y, nn.z * n.x - nn.x * n.z, nn.x * n.y - nn.y * n.x};
+    return std::sqrt(dot(c, c));
+}
+
 TEST(LeastSquaresPlane, ThinSliversInATiltedPlane) {
     // Four points of the plane through p0 with normal (1, 2, 3) / sqrt(14):
     // a rectangle one long and delta wide. Every coordinate projection of it
@@ -451,16 +472,12 @@ TEST(LeastSquaresPlane, ThinSliversInATiltedPlane) {
                 pts.push_back({p0.x + a * d.x + b * e.x, p0.y + a * d.y + b * e.y, p0.z + a * d.z + b * e.z});
             }
         }
-        const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
-        Point3 pp{}, nn{};
-        PlaneRec plane{&pp, &nn};
-        const double tol = 1e-12;
-        StatusWord st = 0;
-        ASSERT_EQ(MAlsqrpl(&st, pts.data(), &seq, &tol, &plane), 1);
-        EXPECT_EQ(st, MASUCC);
+        const PlaneFit fit = fit_plane(pts, 1e-12);
+        ASSERT_EQ(fit.result, 1);
+        EXPECT_EQ(fit.st, MASUCC);
+        const Point3 &pp = fit.point, &nn = fit.normal;
         // Parallel to n (either sense), to the rounding of the points over delta.
-        const Point3 c{nn.y * n.z - nn.z * n.y, nn.z * n.x - nn.x * n.z, nn.x * n.y - nn.y * n.x};
-        EXPECT_LT(std::sqrt(dot(c, c)), 1e-15 / delta);
+        EXPECT_LT(cross_length(nn, n), 1e-15 / delta);
         for (const Point3 &q : pts) EXPECT_LT(plane_distance(q, pp, nn), 1e-14);
     }
 }
@@ -483,15 +500,11 @@ TEST(LeastSquaresPlane, ThinSliverOfManyPoints) {
         const double a = (i % 1000) / 999.0, b = delta * ((i * 7919) % 20000) / 19999.0;
         pts.push_back({p0.x + a * d.x + b * e.x, p0.y + a * d.y + b * e.y, p0.z + a * d.z + b * e.z});
     }
-    const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
-    Point3 pp{}, nn{};
-    PlaneRec plane{&pp, &nn};
-    const double tol = 1e-12;
-    StatusWord st = 0;
-    ASSERT_EQ(MAlsqrpl(&st, pts.data(), &seq, &tol, &plane), 1);
-    EXPECT_EQ(st, MASUCC);
-    const Point3 c{nn.y * n.z - nn.z * n.y, nn.z * n.x - nn.x * n.z, nn.x * n.y - nn.y * n.x};
-    EXPECT_LT(std::sqrt(dot(c, c)), 1e-15 / delta);
+    const PlaneFit fit = fit_plane(pts, 1e-12);
+    ASSERT_EQ(fit.result, 1);
+    EXPECT_EQ(fit.st, MASUCC);
+    const Point3 &pp = fit.point, &nn = fit.normal;
+    EXPECT_LT(cross_length(nn, n), 1e-15 / delta);
     double worst = 0.0;
     for (const Point3 &q : pts) worst = std::max(worst, plane_distance(q, pp, nn));
     EXPECT_LT(worst, 1e-14);
@@ -505,13 +518,10 @@ TEST(LeastSquaresPlane, ExactPlaneFarFromTheOrigin) {
         const double x = 1e6 + (i % 7), y = 1e6 + 3 * (i / 7) - (i % 3);
         pts.push_back({x, y, 0.5 * x + 0.25 * y + 3});
     }
-    const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
-    Point3 pp{}, nn{};
-    PlaneRec plane{&pp, &nn};
-    const double tol = 0.0;
-    StatusWord st = 0;
-    ASSERT_EQ(MAlsqrpl(&st, pts.data(), &seq, &tol, &plane), 1);
-    EXPECT_EQ(st, MASUCC);
+    const PlaneFit fit = fit_plane(pts, 0.0);
+    ASSERT_EQ(fit.result, 1);
+    EXPECT_EQ(fit.st, MASUCC);
+    const Point3 &pp = fit.point, &nn = fit.normal;
     const double l = std::sqrt(0.25 + 0.0625 + 1);
     expect_point(nn, {0.5 / l, 0.25 / l, -1 / l}, 1e-14);
     for (const Point3 &q : pts) EXPECT_LT(plane_distance(q, pp, nn), 1e-8);
@@ -531,12 +541,9 @@ TEST(LeastSquaresPlane, NoisySamplesProperty) {
             const double x = xy(rng), y = xy(rng);
             pts.push_back({x, y, a * x + b * y + c + noise(rng)});
         }
-        const PointSeq seq{static_cast<int32_t>(pts.size()), pts.data()};
-        Point3 pp{}, nn{};
-        PlaneRec plane{&pp, &nn};
-        const double tol = 0.0;
-        StatusWord st = 0;
-        ASSERT_EQ(MAlsqrpl(&st, pts.data(), &seq, &tol, &plane), 1);
+        const PlaneFit fit = fit_plane(pts, 0.0);
+        ASSERT_EQ(fit.result, 1);
+        const Point3 &pp = fit.point, &nn = fit.normal;
         EXPECT_NEAR(dot(nn, nn), 1.0, 1e-14);
         // Back to z = fa x + fb y + fc from normal (fa, fb, -1)/len and (0, 0, fc).
         const double fa = -nn.x / nn.z, fb = -nn.y / nn.z, fc = pp.z;
