@@ -101,6 +101,84 @@ TEST(MArpoly, CoefficientsFarApartKeepTheirRoots) {
     }
 }
 
+// Coefficients of prod (x - r), highest power first, each product
+// rounded to double as a caller forming them would.
+std::vector<double> expand(const std::vector<double> &roots) {
+    std::vector<double> c{1.0};
+    for (double v : roots) {
+        std::vector<double> n(c.size() + 1, 0.0);
+        for (size_t i = 0; i < c.size(); ++i) {
+            n[i] += c[i];
+            n[i + 1] -= c[i] * v;
+        }
+        c = n;
+    }
+    return c;
+}
+
+// A triple real root whose coefficients were rounded splits into a cluster
+// about the cube root of one rounding wide, partly off the axis; it is
+// still a real root of the polynomial the caller meant (a tangency of
+// order three) and must come out as three real roots near it, together
+// with the simple roots.
+TEST(MArpoly, RoundedTripleRealRootStaysReal) {
+    const double others[5] = {-2.6, -1.9, 2.3, 2.9, -3.4};
+    for (double a : {0.1, 1.0 / 3.0, 0.6, 1.7}) {
+        SCOPED_TRACE(a);
+        std::vector<double> roots{a, a, a};
+        roots.insert(roots.end(), others, others + 5);
+        const Out o = run(expand(roots), 8);
+        EXPECT_EQ(o.st, MASUCC);
+        ASSERT_EQ(o.k, 8);
+        int near = 0;
+        for (int i = 0; i < 8; ++i) near += std::fabs(o.r[static_cast<size_t>(i)] - a) <= 1e-4;
+        EXPECT_EQ(near, 3);
+        for (double v : others) {
+            int hit = 0;
+            for (int i = 0; i < 8; ++i) hit += std::fabs(o.r[static_cast<size_t>(i)] - v) <= 1e-12;
+            EXPECT_EQ(hit, 1) << v;
+        }
+    }
+}
+
+// Repeated conjugate pairs lie far off the axis however closely their
+// approximations gather: none of them may be reported as real.
+TEST(MArpoly, RepeatedComplexPairsStayComplex) {
+    struct Case {
+        const char *name;
+        std::vector<double> a;  // highest power first
+        std::vector<double> want;
+    };
+    // ((x - 1)^2 + 4)^2 ((x + 0.5)^2 + 1)^2 (x - 3)(x + 2), expanded here.
+    std::vector<double> mixed{1.0};
+    auto times = [&mixed](const std::vector<double> &f) {
+        std::vector<double> n(mixed.size() + f.size() - 1, 0.0);
+        for (size_t i = 0; i < mixed.size(); ++i) {
+            for (size_t j = 0; j < f.size(); ++j) n[i + j] += mixed[i] * f[j];
+        }
+        mixed = n;
+    };
+    for (int k = 0; k < 2; ++k) {
+        times({1, -2, 5});
+        times({1, 1, 1.25});
+    }
+    times({1, -3});
+    times({1, 2});
+    const std::vector<Case> cases = {
+        {"(x^2 + 1)^2", {1, 0, 2, 0, 1}, {}},
+        {"(x^2 + 1)^3", {1, 0, 3, 0, 3, 0, 1}, {}},
+        {"(x^2 - x + 0.5)^2 (x - 2)", {1, -4, 6, -5, 2.25, -0.5}, {2}},
+        {"two repeated pairs and two simple roots", mixed, {-2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Out o = run(c.a, static_cast<int16_t>(c.a.size() - 1));
+        EXPECT_EQ(o.st, MASUCC);
+        ASSERT_EQ(o.k, static_cast<int16_t>(c.want.size()));
+        for (size_t i = 0; i < c.want.size(); ++i) EXPECT_NEAR(o.r[i], c.want[i], 1e-12);
+    }
+}
+
 TEST(MArpoly, FailuresAreTracedAndLeaveNoRoots) {
     struct Case {
         const char *name;

@@ -79,6 +79,18 @@ constexpr double kSettled = 2.0;
 // would be below one rounding (cubic convergence from a step of 1e-8 leaves
 // an error near 1e-24 times the root separation's inverse square).
 constexpr double kCubicDone = 1e-8;
+// Unit of the real/complex decision: the epsilon of a 64-bit significand
+// (2^-63). The compensated value of p is far more accurate than that, so
+// its own bound makes the inclusion disc of a multiple real root whose
+// coefficients were rounded (a cluster split off the axis by about the
+// m-th root of one rounding) too small to meet the axis, and the root
+// would be reported as complex. An approximation may also stand for a real
+// root when its disc drawn from an evaluation error of 4 (2n + 1) of these
+// units times sum |c_i z^i| meets the axis and p is at that level (times
+// the inclusion factor 2n) at the foot of z on the axis: the second test
+// keeps repeated conjugate pairs, whose compensated approximations lie so
+// close together that their wide discs mean nothing, off the axis.
+constexpr double kDecisionEps = 0x1p-63;
 // Least binary exponent (in the sense of exponent_of) of a normal double:
 // a scaled coefficient below it would be subnormal or zero.
 constexpr int kMinNormalExp = -1021;
@@ -93,6 +105,10 @@ struct Eval {
     double shift2;  // (eps sum |c_i z^i| / |p'|)^2: how far one rounding of
                     // each term moves the root, squared
     double radius;  // inclusion radius: a root lies within it of z
+                    // (compensated evaluation only)
+    double wide;    // inclusion radius from the decision unit's error
+                    // (compensated evaluation only)
+    bool level;     // |p(z)| is within 2n times the decision unit's error
                     // (compensated evaluation only)
     double reach;   // Newton radius n |p / p'| (p' as computed): the extent
                     // of z's own root, finite where radius cannot be bounded
@@ -205,6 +221,7 @@ void plain_radii(const double *c, int n, cx z, Eval *e) {
         const double adq = cabs(dq);
         e->radius = adq - rd > 0.0 ? inc * (aq + err) / (adq - rd) : inf;
         e->reach = adq > 0.0 ? inc * (aq + err) / adq : inf;
+        e->wide = e->radius;
         return;
     }
     const double nn = static_cast<double>(n);
@@ -212,6 +229,7 @@ void plain_radii(const double *c, int n, cx z, Eval *e) {
     const double low = aden - nn * err - ay * rd;
     e->radius = low > 0.0 ? inc * az * (aq + err) / low : inf;
     e->reach = aden > 0.0 ? inc * az * (aq + err) / aden : inf;
+    e->wide = e->radius;
 }
 
 // a + b = s + t exactly (Knuth's two-sum); returns t.
@@ -278,18 +296,23 @@ Eval evaluate_comp(const double *c, int n, cx z) {
     dbound *= u;
     const double aq = cabs(q);
     const double rb = res * bound + 2.0 * eps * aq;
+    // The evaluation error the inclusion radius is drawn from: the
+    // compensated bound plus the decision unit's.
+    const double rw = rb + kResidualFactor * static_cast<double>(2 * n + 1) * kDecisionEps * bound;
     // The derivative's rounding bound: the inclusion radius needs a lower
     // bound on |p'|.
     const double rd = kExactDerivative ? kResidualFactor * g * g * dbound + 2.0 * eps * cabs(dq)
                                        : kResidualFactor * g * dbound;
     e.tiny = aq <= eps * eps * bound;
     e.noise = aq <= rb;
+    e.level = aq <= inc * rw;
     constexpr double inf = std::numeric_limits<double>::infinity();
     if (direct) {
         e.num = q;
         e.den = dq;
         const double low = cabs(dq) - rd;
         e.radius = low > 0.0 ? inc * (aq + rb) / low : inf;
+        e.wide = low > 0.0 ? inc * (aq + rw) / low : inf;
         e.reach = cabs(dq) > 0.0 ? inc * (aq + rb) / cabs(dq) : inf;
         return e;
     }
@@ -298,6 +321,7 @@ Eval evaluate_comp(const double *c, int n, cx z) {
     e.den = den;
     const double low = cabs(den) - nn * rb - ay * rd;
     e.radius = low > 0.0 ? inc * az * (aq + rb) / low : inf;
+    e.wide = low > 0.0 ? inc * az * (aq + rw) / low : inf;
     e.reach = cabs(den) > 0.0 ? inc * az * (aq + rb) / cabs(den) : inf;
     return e;
 }
@@ -650,10 +674,13 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
                 continue;
             }
             const double ai = std::fabs(z[i].im);
-            if (moved[i] > 0.0 && ai > ev[i].radius && ai <= ev[i].radius + moved[i]) {
+            const bool strict = ai > ev[i].radius && ai <= ev[i].radius + moved[i];
+            const bool wide = ai > ev[i].wide && ai <= ev[i].wide + moved[i];
+            if (moved[i] > 0.0 && (strict || wide)) {
                 ev[i] = evaluate_comp<true>(c, n, z[i]);
             } else {
                 ev[i].radius += moved[i];
+                ev[i].wide += moved[i];
                 ev[i].reach += moved[i];
             }
         }
@@ -667,7 +694,9 @@ int16_t BSrpoly(int32_t *rc, const double *coef, const int16_t *degree, double *
         for (int i = 0; i < n; ++i) {
             partner[i] = -1;
             const double ai = std::fabs(z[i].imag());
-            kind[i] = ai <= ev[i].radius ? kReal : (z[i].imag() > 0.0 ? kUpper : kLower);
+            const bool real = ai <= ev[i].radius ||
+                              (ai <= ev[i].wide && evaluate_comp<false>(c, n, cx(z[i].real(), 0.0)).level);
+            kind[i] = real ? kReal : (z[i].imag() > 0.0 ? kUpper : kLower);
         }
         auto mirror_dist = [&](int i, int j) { return cabs(z[i] - cconj(z[j])); };
         for (int pass = 0; pass < 2; ++pass) {
